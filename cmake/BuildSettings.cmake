@@ -1,0 +1,7 @@
+# The three addresses the program talks to are settings of the build, not of the user.
+set(TAVRIN_LOGIN_SERVICE_HOST "https://127.0.0.1:8443" CACHE STRING "Base address of the account login service")
+set(TAVRIN_IMAGE_UPLOAD_SERVER "http://127.0.0.1:8080" CACHE STRING "Base address of the screenshot upload service")
+set(TAVRIN_WEB_SITE "http://127.0.0.1:8080/" CACHE STRING "The maker's web site, opened in the browser")
+set(TAVRIN_EXTRA_CA_FILE "" CACHE FILEPATH "Extra CA certificate to trust besides the system's (local try-out only)")
+
+configure_file(${CMAKE_CURRENT_LIST_DIR}/build_settings.h.in ${CMAKE_BINARY_DIR}/generated/build_settings.h @ONLY)

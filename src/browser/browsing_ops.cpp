@@ -1,0 +1,148 @@
+#include "browser/directory_listing.h"
+#include "common/debug_console.h"
+#include "common/failure.h"
+#include "common/paths.h"
+#include "history/prompt_files.h"
+#include "workspace/document_text.h"
+#include "workspace/handles.h"
+#include "workspace/my_home_page_state.h"
+#include "workspace/platform_services.h"
+
+#include <QCoro/QCoroTimer>
+#include <QTextDocument>
+
+using namespace std::chrono_literals;
+
+namespace tavrin {
+
+QCoro::Task<> MyHomePageState::_pickDirectory()
+{
+    const QPointer<MyHomePageState> self(this);
+
+    // What the workspace shows now, so that a cancelled pick can put it back.
+    const QList<DirectoryEntry> shownEntries = directoryEntries;
+    const QStringList shownPrompts = savedPromptFiles;
+    const std::optional<QString> shownPrompt = selectedPromptFile;
+    const QString shownPromptText = documentText(promptDisplayController);
+    const std::optional<QString> shownPromptFolder = promptsSaveDirectoryPath;
+
+    setState([this] {
+        isLoading = true;
+        directoryEntries.clear();
+        savedPromptFiles.clear();
+        selectedPromptFile.reset();
+        setPromptDisplayText(QString());
+        promptsSaveDirectoryPath.reset();
+    });
+
+    try {
+        const std::optional<QString> picked
+            = co_await m_platform.pickDirectory(u"请选择工作目录"_qs, initialDirectoryPath);
+        if (!self)
+            co_return;
+        if (!picked) {
+            setState([&] {
+                isLoading = false;
+                directoryEntries = shownEntries;
+                savedPromptFiles = shownPrompts;
+                selectedPromptFile = shownPrompt;
+                setPromptDisplayText(shownPromptText);
+                promptsSaveDirectoryPath = shownPromptFolder;
+            });
+            m_platform.showMessage(u"您取消了目录选择"_qs, MessageTone::standard, 2s);
+            co_return;
+        }
+        const QString root = *picked;
+        setState([&] {
+            initialDirectoryPath = root;
+            currentDirectoryPath = root;
+            selectedFilePaths.clear();
+            promptsSaveDirectoryPath = promptFolderPath(root);
+        });
+        co_await storeSettings();
+        if (!self)
+            co_return;
+        _loadDirectoryContents(root);
+    } catch (const Failure& failure) {
+        console::writeLine(u"选择目录时出错: "_qs + failure.description());
+        if (!self)
+            co_return;
+        setState([this] { isLoading = false; });
+        m_platform.showMessage(u"选择目录失败: "_qs + failure.description(), MessageTone::standard, 3s);
+    }
+}
+
+QCoro::Task<> MyHomePageState::_loadDirectoryContents(QString path, bool fromInit)
+{
+    const QPointer<MyHomePageState> self(this);
+    if (fromInit) {
+        directoryEntries.clear();
+        setState([] {});
+    } else {
+        setState([this] {
+            isLoading = true;
+            directoryEntries.clear();
+        });
+    }
+
+    QList<DirectoryEntry> entries;
+    try {
+        entries = listFolderForBrowsing(path);
+    } catch (const Failure& failure) {
+        console::writeLine(u"加载目录内容时出错: "_qs + failure.description());
+        setState([this] {
+            isLoading = false;
+            directoryEntries.clear();
+        });
+        if (fromInit) {
+            console::writeLine(u"Initial directory load failed for '"_qs + path + u"', resetting paths.");
+            setState([this] { resetToNoProject(); });
+            _saveState();
+            _loadSavedPrompts();
+        } else {
+            m_platform.showMessage(u"加载目录内容失败: "_qs + failure.description(), MessageTone::standard, 3s);
+        }
+        co_return;
+    }
+
+    // The result is applied in a step of its own, after the work that asked for it.
+    co_await QCoro::sleepFor(0ms);
+    if (!self)
+        co_return;
+    setState([&] {
+        directoryEntries = std::move(entries);
+        currentDirectoryPath = path;
+        isLoading = false;
+    });
+    if (!fromInit) {
+        co_await _saveState();
+        if (!self)
+            co_return;
+    }
+    fileListScrollController->jumpToTop();
+    co_await _loadSavedPrompts();
+}
+
+void MyHomePageState::_navigateBack()
+{
+    const PathRules& rules = PathRules::host();
+    const std::optional<QString>& root = initialDirectoryPath;
+    const std::optional<QString>& current = currentDirectoryPath;
+    if (root && current && *current != *root && rules.parent(*current) != *current) {
+        const QString parent = rules.parent(*current);
+        const bool insideRoot = rules.isWithin(*root, parent) || parent == *root
+            || (parent.size() < root->size() && root->startsWith(parent));
+        if (insideRoot) {
+            _loadDirectoryContents(parent);
+        } else {
+            console::writeLine(u"警告: 尝试返回的路径 '"_qs + parent + u"' 超出初始目录 '" + *root
+                               + u"' 范围，将导航回初始目录");
+            _loadDirectoryContents(*root);
+        }
+        return;
+    }
+    if (current == root)
+        m_platform.showMessage(u"已在顶层目录"_qs, MessageTone::standard, 1s);
+}
+
+} // namespace tavrin

@@ -1,0 +1,98 @@
+#include "common/utf8_text.h"
+
+#include "common/failure.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <cstring>
+
+namespace tavrin {
+
+namespace {
+
+// Returns the length of the valid UTF-8 sequence starting at `i`, or 0 when it is invalid.
+qsizetype validSequenceLength(const unsigned char* data, qsizetype size, qsizetype i)
+{
+    const unsigned char lead = data[i];
+    if (lead < 0x80)
+        return 1;
+    qsizetype length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0)
+            low = 0xA0; // overlong
+        else if (lead == 0xED)
+            high = 0x9F; // surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0)
+            low = 0x90; // overlong
+        else if (lead == 0xF4)
+            high = 0x8F; // past U+10FFFF
+    } else {
+        return 0;
+    }
+    if (i + length > size)
+        return 0;
+    if (data[i + 1] < low || data[i + 1] > high)
+        return 0;
+    for (qsizetype k = 2; k < length; ++k) {
+        if (data[i + k] < 0x80 || data[i + k] > 0xBF)
+            return 0;
+    }
+    return length;
+}
+
+bool isValidUtf8(const unsigned char* data, qsizetype size)
+{
+    qsizetype i = 0;
+    while (i < size) {
+        // Runs of ASCII are the common case in source files.
+        while (i + 8 <= size) {
+            quint64 word;
+            memcpy(&word, data + i, sizeof word);
+            if (word & 0x8080808080808080ULL)
+                break;
+            i += 8;
+        }
+        if (i >= size)
+            break;
+        const qsizetype length = validSequenceLength(data, size, i);
+        if (length == 0)
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<QString> decodeUtf8Strict(QByteArrayView bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes = bytes.sliced(3);
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    if (!isValidUtf8(data, bytes.size()))
+        return std::nullopt;
+    return QString::fromUtf8(bytes);
+}
+
+QString readUtf8File(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Failure(file.errorString() + u": " + path);
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw Failure(file.errorString() + u": " + path);
+    std::optional<QString> text = decodeUtf8Strict(bytes);
+    if (!text)
+        throw Failure(u"文件不是有效的 UTF-8 编码: "_qs + path);
+    return *std::move(text);
+}
+
+} // namespace tavrin

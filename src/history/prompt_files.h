@@ -1,0 +1,38 @@
+#pragma once
+
+#include "common/paths.h"
+
+#include <QDateTime>
+#include <QStringList>
+
+namespace tavrin {
+
+// The folder of saved prompts, directly in the project root.
+inline constexpr char16_t promptFolderName[] = u".qzr_prompts";
+
+// The two texts the prompt viewer shows instead of a prompt; both begin with statusTextPrefix.
+inline constexpr char16_t statusTextPrefix[] = u"[错误";
+inline constexpr char16_t statusReadFailed[] = u"[错误：读取文件失败]";
+inline constexpr char16_t statusFileMissing[] = u"[错误：文件不存在或已被删除]";
+
+bool isStatusText(const QString& text);
+
+QString promptFolderPath(const QString& root, const PathRules& rules = PathRules::host());
+
+// A prompt file's base name begins with "prompt_" and ends with ".txt", letter case included.
+bool isPromptFileName(const QString& name);
+
+// Full paths of the prompt files directly in `folder`, newest first (descending by base name,
+// UTF-16 code units). Throws Failure when the folder cannot be read.
+QStringList listPromptFiles(const QString& folder, const PathRules& rules = PathRules::host());
+
+// "prompt_" + local time as yyyyMMdd_HHmmss + ".txt".
+QString promptFileName(const QDateTime& localTime);
+
+// The path for a new prompt made at `localTime`. When a prompt of the same second exists, the
+// name gets a counter that still sorts as the newer one: _2 to _9, then ~10 to ~99, and so on
+// (one "~" per extra digit), so the newest is always listed first.
+QString newPromptFilePath(const QString& folder, const QDateTime& localTime,
+                          const PathRules& rules = PathRules::host());
+
+} // namespace tavrin

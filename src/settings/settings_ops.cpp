@@ -1,0 +1,185 @@
+#include "common/debug_console.h"
+#include "common/failure.h"
+#include "common/paths.h"
+#include "history/prompt_files.h"
+#include "settings/preferences_store.h"
+#include "settings/secret_store.h"
+#include "settings/settings_keys.h"
+#include "workspace/document_text.h"
+#include "workspace/handles.h"
+#include "workspace/my_home_page_state.h"
+
+#include <QFileInfo>
+#include <QTextDocument>
+
+namespace tavrin {
+
+namespace {
+
+QString orNull(const std::optional<QString>& value)
+{
+    return value ? *value : QStringLiteral("null");
+}
+
+bool isExistingFolder(const std::optional<QString>& path)
+{
+    return path && QFileInfo(*path).isDir();
+}
+
+const QString tokenEntry = QString::fromUtf16(keys::userApiToken);
+
+} // namespace
+
+QCoro::Task<> MyHomePageState::_loadState()
+{
+    const QPointer<MyHomePageState> self(this);
+    console::writeLine(u"Attempting to load state..."_qs);
+    try {
+        PreferencesStore& store = m_preferences;
+        store.reload();
+
+        const std::optional<QString> storedRoot = store.readText(keys::initialDirectoryPath);
+        const std::optional<QString> storedCurrent = store.readText(keys::currentDirectoryPath);
+        const QStringList storedSelection = store.readTextList(keys::selectedPaths).value_or(QStringList());
+        const QString storedIntro = store.readText(keys::projectIntro).value_or(QString());
+        const QString storedPrompt = store.readText(keys::promptText).value_or(QString());
+        const CodeGenerationMode storedMethod = codeGenerationModeFromName(store.readText(keys::codeGenerationMode));
+        const DirectoryMode storedDirectoryMode = directoryModeFromName(store.readText(keys::directoryMode));
+        const SendMode storedSendMode = sendModeFromName(store.readText(keys::sendMode));
+        const bool storedLoggedIn = store.readBool(keys::isLoggedIn).value_or(false);
+        const std::optional<QString> storedPhone = store.readText(keys::userPhoneNumber);
+
+        std::optional<QString> storedToken;
+        try {
+            storedToken = co_await m_secrets.read(tokenEntry);
+        } catch (const Failure& failure) {
+            // Without a credential store the rest of the settings must still come back: a
+            // restore stopped here would have the next save write defaults over them all.
+            console::writeLine(u"Failed to read the access token: "_qs + failure.description());
+        }
+        if (!self)
+            co_return;
+        const bool entryHoldsNothing = !storedToken || storedToken->isEmpty();
+        if (entryHoldsNothing && store.contains(keys::userApiToken)) {
+            storedToken = store.readText(keys::userApiToken);
+            bool moved = false;
+            try {
+                co_await m_secrets.write(tokenEntry, storedToken.value_or(QString()));
+                moved = true;
+            } catch (const Failure& failure) {
+                // The legacy key stays until the credential store can take the token.
+                console::writeLine(u"Failed to move the access token to the credential store: "_qs
+                                   + failure.description());
+            }
+            if (!self)
+                co_return;
+            if (moved) {
+                store.remove(keys::userApiToken);
+                store.commit();
+            }
+        }
+
+        _loadAnonymizationRules(store);
+
+        setState([&] {
+            initialDirectoryPath = storedRoot;
+            currentDirectoryPath = store.contains(keys::currentDirectoryPath) ? storedCurrent : storedRoot;
+            selectedFilePaths = OrderedPathSet(storedSelection);
+            projectIntroController->setPlainText(storedIntro);
+            promptTextController->setPlainText(storedPrompt);
+            codeGenerationMode = storedMethod;
+            directoryMode = storedDirectoryMode;
+            sendMode = storedSendMode;
+            isLoggedIn = storedLoggedIn;
+            userPhoneNumber = storedPhone;
+            userApiToken = storedToken;
+            if (isLoggedIn) {
+                console::writeLine(u"User is logged in. Phone: "_qs + orNull(userPhoneNumber) + u", Token: ***");
+                phoneNumberController->setText(userPhoneNumber.value_or(QString()));
+            } else {
+                console::writeLine(u"User is not logged in."_qs);
+            }
+        });
+
+        console::writeLine(u"State loaded: initialDir="_qs + orNull(initialDirectoryPath) + u", currentDir="
+                           + orNull(currentDirectoryPath) + u", selections=" + QString::number(selectedFilePaths.size())
+                           + u", dirMode=DirectoryMode." + enumName(directoryMode));
+
+        if (initialDirectoryPath && !initialDirectoryPath->isEmpty())
+            promptsSaveDirectoryPath = promptFolderPath(*initialDirectoryPath);
+
+        if (isExistingFolder(currentDirectoryPath)) {
+            console::writeLine(u"Loading directory contents for: "_qs + *currentDirectoryPath);
+            _loadDirectoryContents(*currentDirectoryPath, true);
+            co_return;
+        }
+        if (isExistingFolder(initialDirectoryPath)) {
+            console::writeLine(u"Current directory invalid or missing, loading initial directory: "_qs
+                               + *initialDirectoryPath);
+            _loadDirectoryContents(*initialDirectoryPath, true);
+            co_return;
+        }
+        console::writeLine(u"Both initial and current directory paths are invalid or missing."_qs);
+        setState([this] {
+            resetToNoProject();
+            isLoading = false;
+        });
+        co_await _saveState();
+        if (!self)
+            co_return;
+        co_await _loadSavedPrompts();
+    } catch (const Failure& failure) {
+        console::writeLine(u"Failed to load state: "_qs + failure.description());
+        if (self)
+            setState([this] { isLoading = false; });
+    }
+}
+
+void MyHomePageState::resetToNoProject()
+{
+    initialDirectoryPath.reset();
+    currentDirectoryPath.reset();
+    selectedFilePaths.clear();
+    promptsSaveDirectoryPath.reset();
+    savedPromptFiles.clear();
+    selectedPromptFile.reset();
+    setPromptDisplayText(QString());
+}
+
+QCoro::Task<> MyHomePageState::_saveState()
+{
+    try {
+        co_await storeSettings();
+    } catch (const Failure& failure) {
+        console::writeLine(u"Failed to save state: "_qs + failure.description());
+    }
+}
+
+QCoro::Task<> MyHomePageState::storeSettings()
+{
+    PreferencesStore& store = m_preferences;
+    store.writeText(keys::initialDirectoryPath, initialDirectoryPath.value_or(QString()));
+    store.writeText(keys::currentDirectoryPath, currentDirectoryPath.value_or(QString()));
+    store.writeTextList(keys::selectedPaths, selectedFilePaths.toList());
+    store.writeText(keys::projectIntro, documentText(projectIntroController));
+    store.writeText(keys::promptText, documentText(promptTextController));
+    store.writeText(keys::codeGenerationMode, enumName(codeGenerationMode));
+    store.writeText(keys::directoryMode, enumName(directoryMode));
+    store.writeText(keys::sendMode, enumName(sendMode));
+    _saveAnonymizationRules(store);
+    store.writeBool(keys::isLoggedIn, isLoggedIn);
+    if (isLoggedIn) {
+        store.writeText(keys::userPhoneNumber, userPhoneNumber.value_or(QString()));
+        // The preferences reach the disk in one durable write before the credential store
+        // is asked, so a failing credential store cannot cost the other settings.
+        store.commit();
+        co_await m_secrets.write(tokenEntry, userApiToken.value_or(QString()));
+    } else {
+        store.remove(keys::userPhoneNumber);
+        store.remove(keys::userApiToken);
+        store.commit();
+        co_await m_secrets.remove(tokenEntry);
+    }
+}
+
+} // namespace tavrin

@@ -1,0 +1,104 @@
+#include "workspace/my_home_page_state.h"
+
+#include "workspace/document_text.h"
+#include "workspace/handles.h"
+#include "workspace/platform_services.h"
+
+#include <QTextDocument>
+
+namespace tavrin {
+
+namespace {
+QTextDocument* newTextDocument(QObject* owner)
+{
+    auto* document = new QTextDocument(owner);
+    // The texts can be large (a whole prompt); nothing here needs rich text.
+    document->setUndoRedoEnabled(true);
+    return document;
+}
+} // namespace
+
+MyHomePageState::MyHomePageState(PlatformServices& platform, PreferencesStore& preferences, SecretStore& secrets,
+                                 QObject* parent)
+    : QObject(parent)
+    , promptTextController(newTextDocument(this))
+    , projectIntroController(newTextDocument(this))
+    , fileListScrollController(new ScrollHandle(this))
+    , projectIntroFocusNode(new FocusHandle(this))
+    , promptTextFocusNode(new FocusHandle(this))
+    , loginFormKey(new FormHandle(this))
+    , phoneNumberController(new TextController(this))
+    , passwordController(new TextController(this))
+    , fullScreenEditorFocusNode(new FocusHandle(this))
+    , promptDisplayController(newTextDocument(this))
+    , promptDisplayScrollController(new ScrollHandle(this))
+    , promptDisplayFocusNode(new FocusHandle(this))
+    , m_platform(platform)
+    , m_preferences(preferences)
+    , m_secrets(secrets)
+{
+}
+
+MyHomePageState::~MyHomePageState()
+{
+    // 1. No more window events.
+    if (m_initialized)
+        m_platform.setCloseRequestListener({});
+    // 2. No more focus listeners.
+    disconnect(m_introFocusConnection);
+    disconnect(m_promptFocusConnection);
+    disconnect(m_displayFocusConnection);
+    // 3. The full-screen editor uses the question's handles: close it before they go.
+    if (isFullScreenEditorVisible)
+        _hideFullScreenPromptEditor();
+    // 4. The handles are children of this object and go with it; the QObject destructor
+    //    deletes them in creation order, after this body.
+}
+
+void MyHomePageState::initState()
+{
+    m_initialized = true;
+    m_platform.setCloseRequestListener([self = QPointer(this)] {
+        if (self)
+            self->_handleWindowClose();
+    });
+    m_introFocusConnection
+        = connect(projectIntroFocusNode, &FocusHandle::focusChanged, this, &MyHomePageState::_handleFocusChange);
+    m_promptFocusConnection
+        = connect(promptTextFocusNode, &FocusHandle::focusChanged, this, &MyHomePageState::_handleFocusChange);
+    m_displayFocusConnection = connect(promptDisplayFocusNode, &FocusHandle::focusChanged, this,
+                                       &MyHomePageState::_handlePromptDisplayFocusChange);
+    _initializeAndLoadState();
+}
+
+QCoro::Task<> MyHomePageState::_initializeAndLoadState()
+{
+    setState([this] { isLoading = true; });
+    co_await _loadState();
+}
+
+void MyHomePageState::_handleFocusChange()
+{
+    if (!projectIntroFocusNode->hasFocus() && !promptTextFocusNode->hasFocus())
+        _saveState();
+}
+
+void MyHomePageState::_hideFullScreenPromptEditor()
+{
+    if (!isFullScreenEditorVisible)
+        return;
+    setState([this] {
+        if (fullScreenEditorOverlay)
+            fullScreenEditorOverlay->remove();
+        fullScreenEditorOverlay = nullptr;
+        isFullScreenEditorVisible = false;
+    });
+}
+
+void MyHomePageState::setPromptDisplayText(const QString& text)
+{
+    if (documentText(promptDisplayController) != text)
+        promptDisplayController->setPlainText(text);
+}
+
+} // namespace tavrin

@@ -1,0 +1,136 @@
+#pragma once
+
+#include "anonymize/anonymization_rule.h"
+#include "browser/directory_entry.h"
+#include "workspace/modes.h"
+#include "workspace/ordered_path_set.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <optional>
+
+class QTextDocument;
+
+namespace tavrin {
+
+class FocusHandle;
+class FormHandle;
+class OverlayHandle;
+class PlatformServices;
+class PreferencesStore;
+class ScrollHandle;
+class SecretStore;
+class TextController;
+
+// The whole main screen's working data and the operations on it. Operations change fields
+// inside setState(), which emits changed(); views redraw from the fields on changed() and
+// keep nothing of their own. Everything runs on the UI thread.
+class MyHomePageState : public QObject
+{
+    Q_OBJECT
+public:
+    // The stores and the platform outlive the state.
+    MyHomePageState(PlatformServices& platform, PreferencesStore& preferences, SecretStore& secrets,
+                    QObject* parent = nullptr);
+    // Release: listeners are removed, an open full-screen editor is closed, handles go.
+    ~MyHomePageState() override;
+
+    // Initialisation, once the screen is in place: registers the listeners and starts the restore.
+    void initState();
+
+    template <typename Change>
+    void setState(Change&& change)
+    {
+        std::forward<Change>(change)();
+        Q_EMIT changed();
+    }
+
+    PlatformServices& platform() const { return m_platform; }
+
+    // ---- Fields, in their declared order ----
+    std::optional<QString> initialDirectoryPath;
+    std::optional<QString> currentDirectoryPath;
+    QList<DirectoryEntry> directoryEntries;
+    OrderedPathSet selectedFilePaths;
+    bool isLoading = true;
+    QTextDocument* promptTextController;
+    QTextDocument* projectIntroController;
+    ScrollHandle* fileListScrollController;
+    const QString appTitle = QStringLiteral("Tavrin v0.1.317");
+    CodeGenerationMode codeGenerationMode = CodeGenerationMode::completeCode;
+    DirectoryMode directoryMode = DirectoryMode::manual;
+    bool isGenerating = false;
+    FocusHandle* projectIntroFocusNode;
+    FocusHandle* promptTextFocusNode;
+    SendMode sendMode = SendMode::original;
+    bool isLoggedIn = false;
+    std::optional<QString> userPhoneNumber;
+    std::optional<QString> userApiToken;
+    bool isLoggingIn = false;
+    FormHandle* loginFormKey;
+    TextController* phoneNumberController;
+    TextController* passwordController;
+    bool isFullScreenEditorVisible = false;
+    QPointer<OverlayHandle> fullScreenEditorOverlay;
+    FocusHandle* fullScreenEditorFocusNode;
+    QList<AnonymizationRule> anonymizationRules;
+    QTextDocument* promptDisplayController;
+    ScrollHandle* promptDisplayScrollController;
+    FocusHandle* promptDisplayFocusNode;
+    QStringList savedPromptFiles;
+    std::optional<QString> selectedPromptFile;
+    std::optional<QString> promptsSaveDirectoryPath;
+    QStringList screenshotPaths;
+    const int maxScreenshots = 5;
+
+    // ---- Workspace ----
+    QCoro::Task<> _initializeAndLoadState();
+    void _handleFocusChange();
+
+    // ---- Settings ----
+    QCoro::Task<> _loadState();
+    QCoro::Task<> _saveState();
+    void _loadAnonymizationRules(PreferencesStore& store);
+    void _saveAnonymizationRules(PreferencesStore& store);
+
+    // ---- Browsing ----
+    QCoro::Task<> _pickDirectory();
+    // Reads the folder at once and applies the result in a deferred step; callers may
+    // drop the task without waiting for it.
+    QCoro::Task<> _loadDirectoryContents(QString path, bool fromInit = false);
+    void _navigateBack();
+
+    // ---- Prompt history ----
+    QCoro::Task<std::optional<QString>> _getOrCreatePromptsSaveDirectory();
+    QCoro::Task<> _loadSavedPrompts(std::optional<QString> newlySavedFile = std::nullopt);
+    QCoro::Task<> _loadSelectedPromptContent();
+    QCoro::Task<> _saveEditedPrompt();
+    void _handlePromptDisplayFocusChange();
+
+    // ---- Window ----
+    QCoro::Task<> _handleWindowClose();
+    // Closes the full-screen question editor; the editor's own behaviour comes with its view.
+    void _hideFullScreenPromptEditor();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    // Writes every setting; throws Failure at the first step that fails.
+    QCoro::Task<> storeSettings();
+    void resetToNoProject();
+    void clearPromptHistory();
+    void setPromptDisplayText(const QString& text);
+
+    PlatformServices& m_platform;
+    PreferencesStore& m_preferences;
+    SecretStore& m_secrets;
+    QMetaObject::Connection m_introFocusConnection;
+    QMetaObject::Connection m_promptFocusConnection;
+    QMetaObject::Connection m_displayFocusConnection;
+    bool m_initialized = false;
+};
+
+} // namespace tavrin

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QString>
+#include <QUrl>
+#include <chrono>
+#include <functional>
+#include <optional>
+
+namespace tavrin {
+
+// The colour of a transient message.
+enum class MessageTone {
+    standard, // confirmations
+    error, // red
+    warning, // orange: warnings and actions that did not take place
+    success, // green: a login or an upload
+    logout, // blue-grey
+};
+
+// Everything an operation needs from the desktop. The program passes the Qt implementation;
+// tests pass a fake that answers the pickers and records what was shown.
+class PlatformServices
+{
+public:
+    virtual ~PlatformServices() = default;
+
+    // The native folder picker, owned by the main window. Nothing when the user cancels;
+    // throws Failure when the picker cannot be shown.
+    virtual QCoro::Task<std::optional<QString>> pickDirectory(QString title, std::optional<QString> startFolder) = 0;
+
+    // A transient message at the bottom of the main window.
+    virtual void showMessage(const QString& text, MessageTone tone, std::chrono::milliseconds duration) = 0;
+
+    virtual void setClipboardText(const QString& text) = 0;
+    virtual bool openUrl(const QUrl& url) = 0;
+
+    // A timed wait on the event loop (the 50 ms pauses).
+    virtual QCoro::Task<> pause(std::chrono::milliseconds duration) = 0;
+
+    // The clock: local date and time, and milliseconds since 1970 (UTC).
+    virtual QDateTime currentDateTime() const = 0;
+    virtual qint64 currentMSecsSinceEpoch() const = 0;
+
+    // The window service. The listener hears every request to close the window; an empty
+    // function removes it.
+    virtual void setCloseRequestListener(std::function<void()> listener) = 0;
+    virtual bool isClosePreventionOn() const = 0;
+    virtual void setClosePrevention(bool on) = 0;
+    virtual QCoro::Task<> destroyWindow() = 0;
+};
+
+} // namespace tavrin

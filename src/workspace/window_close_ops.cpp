@@ -1,0 +1,44 @@
+#include "common/debug_console.h"
+#include "common/failure.h"
+#include "workspace/handles.h"
+#include "workspace/my_home_page_state.h"
+#include "workspace/platform_services.h"
+
+using namespace std::chrono_literals;
+
+namespace tavrin {
+
+QCoro::Task<> MyHomePageState::_handleWindowClose()
+{
+    const QPointer<MyHomePageState> self(this);
+    console::writeLine(u"Window close requested. Saving state..."_qs);
+
+    if (promptDisplayFocusNode->hasFocus()) {
+        // Its focus listener writes the edit back.
+        promptDisplayFocusNode->unfocus();
+    } else {
+        co_await _saveEditedPrompt();
+        if (!self)
+            co_return;
+    }
+    co_await m_platform.pause(50ms);
+    if (!self)
+        co_return;
+
+    if (m_platform.isClosePreventionOn()) {
+        console::writeLine(u"Close event already prevented. Skipping save or force closing might be needed."_qs);
+        co_return;
+    }
+    PlatformServices& platform = m_platform;
+    try {
+        platform.setClosePrevention(true);
+        co_await storeSettings();
+        console::writeLine(u"State saved successfully on close."_qs);
+    } catch (const Failure& failure) {
+        console::writeLine(u"Error saving state on window close: "_qs + failure.description());
+    }
+    // A failed save never keeps the user from closing.
+    co_await platform.destroyWindow();
+}
+
+} // namespace tavrin
