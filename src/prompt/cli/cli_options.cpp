@@ -1,0 +1,180 @@
+#include "prompt/cli/cli_options.h"
+
+#include "common/failure.h"
+#include "common/utf8_text.h"
+#include "prompt/file_source.h"
+#include "prompt/prompt_document.h"
+
+#include <QDir>
+
+namespace tavrin {
+
+namespace {
+
+template <typename Mode, size_t N>
+Mode modeNamed(const QString& option, const QString& name, const Mode (&modes)[N])
+{
+    QStringList names;
+    for (const Mode mode : modes) {
+        if (enumName(mode) == name)
+            return mode;
+        names.append(enumName(mode));
+    }
+    throw Failure(u"unknown value '"_qs + name + u"' for " + option + u" (expected " + names.join(u'|') + u')');
+}
+
+QString absolute(const QString& path, const QString& workingFolder)
+{
+    if (QDir::isAbsolutePath(path))
+        return path;
+    return QDir::cleanPath(QDir(workingFolder).absoluteFilePath(path));
+}
+
+QString readTextFile(const QString& path, const QString& what)
+{
+    try {
+        return readUtf8File(path);
+    } catch (const Failure& failure) {
+        throw Failure(u"cannot read the "_qs + what + u" file: " + failure.description());
+    }
+}
+
+} // namespace
+
+QString cliUsage()
+{
+    return u"Usage: tavrin-prompt [--root DIR] [--intro TEXT | --intro-file F]\n"
+           u"                     (--question TEXT | --question-file F)\n"
+           u"                     [--mode completeCode|keyChanges|askForMoreFiles|directFileModification]\n"
+           u"                     [--send original|compressedAndAnonymized] [--rules FILE] [--save] [FILE ...]\n"
+           u"\n"
+           u"Composes the prompt that Tavrin's generate button makes for the same request and\n"
+           u"writes it to standard output as UTF-8.\n"
+           u"\n"
+           u"  --root DIR           the project root: its folder tree goes into the prompt and files\n"
+           u"                       inside it are shown relative to it; without it, by base name\n"
+           u"  --intro TEXT         the project introduction\n"
+           u"  --intro-file F       the introduction, read from a UTF-8 file\n"
+           u"  --question TEXT      the question (required, not blank)\n"
+           u"  --question-file F    the question, read from a UTF-8 file\n"
+           u"  --mode MODE          the kind of answer asked for (default completeCode)\n"
+           u"  --send MODE          original, or compressed with the rules applied (default original)\n"
+           u"  --rules FILE         anonymisation rules: a JSON array of objects with the string\n"
+           u"                       members \"id\", \"originalString\" and \"placeholder\"\n"
+           u"  --save               write the prompt into DIR/.qzr_prompts as a new prompt file,\n"
+           u"                       as the window does, and print its path (needs --root)\n"
+           u"  --help               show this text\n"
+           u"  --                   everything after it is a FILE\n"
+           u"\n"
+           u"FILE ...               the selected files; folders among them are left out, and the rest\n"
+           u"                       are taken in UTF-16 code unit order\n"_qs;
+}
+
+CliOptions parseCliArguments(const QStringList& arguments)
+{
+    CliOptions options;
+    bool filesOnly = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (filesOnly || !argument.startsWith(u'-')) {
+            options.files.append(argument);
+            continue;
+        }
+        if (argument == u"--") {
+            filesOnly = true;
+            continue;
+        }
+        if (argument == u"--help") {
+            options.help = true;
+            continue;
+        }
+        if (argument == u"--save") {
+            options.save = true;
+            continue;
+        }
+        const auto value = [&]() -> QString {
+            if (i + 1 >= arguments.size())
+                throw Failure(u"option "_qs + argument + u" needs a value");
+            return arguments[++i];
+        };
+        const auto setOnce = [&](std::optional<QString>& field) {
+            if (field)
+                throw Failure(u"option "_qs + argument + u" is given twice");
+            field = value();
+        };
+        if (argument == u"--root") {
+            setOnce(options.root);
+        } else if (argument == u"--intro") {
+            setOnce(options.intro);
+        } else if (argument == u"--intro-file") {
+            setOnce(options.introFile);
+        } else if (argument == u"--question") {
+            setOnce(options.question);
+        } else if (argument == u"--question-file") {
+            setOnce(options.questionFile);
+        } else if (argument == u"--rules") {
+            setOnce(options.rulesFile);
+        } else if (argument == u"--mode") {
+            static constexpr CodeGenerationMode modes[]
+                = {CodeGenerationMode::completeCode, CodeGenerationMode::keyChanges,
+                   CodeGenerationMode::askForMoreFiles, CodeGenerationMode::directFileModification};
+            options.mode = modeNamed(argument, value(), modes);
+        } else if (argument == u"--send") {
+            static constexpr SendMode modes[] = {SendMode::original, SendMode::compressedAndAnonymized};
+            options.send = modeNamed(argument, value(), modes);
+        } else {
+            throw Failure(u"unknown option "_qs + argument);
+        }
+    }
+    if (options.intro && options.introFile)
+        throw Failure(u"give the introduction with --intro or --intro-file, not both"_qs);
+    if (options.question && options.questionFile)
+        throw Failure(u"give the question with --question or --question-file, not both"_qs);
+    return options;
+}
+
+PromptRequest requestFromOptions(const CliOptions& options, const QString& workingFolder, const FileSource& files)
+{
+    PromptRequest request;
+    request.codeGenerationMode = options.mode;
+    request.sendMode = options.send;
+
+    if (options.question)
+        request.promptText = options.question->trimmed();
+    else if (options.questionFile)
+        request.promptText = readTextFile(absolute(*options.questionFile, workingFolder), u"question"_qs).trimmed();
+    if (request.promptText.isEmpty())
+        throw Failure(u"the question is empty: give it with --question or --question-file"_qs);
+
+    if (options.intro)
+        request.projectIntro = options.intro->trimmed();
+    else if (options.introFile)
+        request.projectIntro = readTextFile(absolute(*options.introFile, workingFolder), u"introduction"_qs).trimmed();
+
+    if (options.root) {
+        const QString root = absolute(*options.root, workingFolder);
+        if (files.status(root).kind != FileStatus::Kind::Folder)
+            throw Failure(u"the root is not a folder: "_qs + root);
+        request.initialDirectoryPath = root;
+    } else if (options.save) {
+        throw Failure(u"--save needs --root: the prompt is saved in the root's prompt folder"_qs);
+    }
+
+    if (options.rulesFile) {
+        const QString text = readTextFile(absolute(*options.rulesFile, workingFolder), u"rules"_qs);
+        try {
+            request.anonymizationRules = decodeAnonymizationRules(text);
+        } catch (const Failure& failure) {
+            throw Failure(u"the rules file is damaged: "_qs + failure.description());
+        }
+    }
+
+    QStringList selected;
+    selected.reserve(options.files.size());
+    for (const QString& file : options.files)
+        selected.append(absolute(file, workingFolder));
+    request.selectedFiles = selectedFilesForPrompt(selected, files);
+    return request;
+}
+
+} // namespace tavrin

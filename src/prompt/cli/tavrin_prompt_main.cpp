@@ -1,0 +1,89 @@
+// tavrin-prompt: composes the window's prompt document from the command line, through the
+// same core functions as the generate command.
+
+#include "common/durable_file.h"
+#include "common/failure.h"
+#include "history/prompt_files.h"
+#include "prompt/cli/cli_options.h"
+#include "prompt/document_writer.h"
+#include "prompt/file_source.h"
+#include "prompt/prompt_document.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <cstdio>
+
+using namespace tavrin;
+
+namespace {
+
+void writeTo(FILE* stream, const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+int fail(const QString& message, int status)
+{
+    writeTo(stderr, u"tavrin-prompt: " + message + u'\n');
+    return status;
+}
+
+QString savePrompt(const PromptRequest& request)
+{
+    const QString folder = promptFolderPath(*request.initialDirectoryPath);
+    if (!QDir().mkpath(folder))
+        throw Failure(u"cannot create the prompt folder "_qs + folder);
+    const QByteArray document = _composePromptDocument(request, PathRules::host(), localFileSource());
+    const QString path = newPromptFilePath(folder, QDateTime::currentDateTime());
+    writeFileDurably(path, document);
+    return path;
+}
+
+void printPrompt(const PromptRequest& request)
+{
+    QFile standardOutput;
+    if (!standardOutput.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw Failure(u"cannot write to standard output: "_qs + standardOutput.errorString());
+    DocumentWriter out(standardOutput);
+    writePromptDocument(request, out, PathRules::host(), localFileSource());
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+
+    CliOptions options;
+    try {
+        options = parseCliArguments(arguments);
+    } catch (const Failure& failure) {
+        return fail(failure.description() + u"\nTry 'tavrin-prompt --help'.", 2);
+    }
+    if (options.help) {
+        writeTo(stdout, cliUsage());
+        return 0;
+    }
+
+    PromptRequest request;
+    try {
+        request = requestFromOptions(options, QDir::currentPath(), localFileSource());
+    } catch (const Failure& failure) {
+        return fail(failure.description(), 2);
+    }
+
+    try {
+        if (options.save)
+            writeTo(stdout, savePrompt(request) + u'\n');
+        else
+            printPrompt(request);
+    } catch (const Failure& failure) {
+        return fail(failure.description(), 1);
+    }
+    return 0;
+}

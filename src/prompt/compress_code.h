@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+namespace tavrin {
+
+// Shrinks source text for a prompt: trailing white space goes from every line ("\r\n"
+// becomes "\n"), runs of blank lines become one empty line, and the whole text is trimmed.
+// Exactly the result of these ECMAScript steps, written as linear passes because regex
+// engines either recurse per character or give up on long runs of blank lines:
+//   text.split("\n").map(trimEnd).join("\n")
+//       .replace(/^\s+$/gm, "").replace(/(\r?\n){2,}/g, "\n\n").trim()
+// where both trims remove Unicode white space and U+FEFF.
+QString compressCode(QString text);
+
+} // namespace tavrin

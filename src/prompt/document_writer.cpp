@@ -1,0 +1,51 @@
+#include "prompt/document_writer.h"
+
+#include "common/failure.h"
+
+#include <QIODevice>
+
+namespace tavrin {
+
+namespace {
+constexpr qsizetype bufferLimit = 256 * 1024;
+} // namespace
+
+DocumentWriter::DocumentWriter(QIODevice& device)
+    : m_device(&device)
+{
+    m_buffer.reserve(bufferLimit);
+}
+
+void DocumentWriter::append(QByteArrayView utf8)
+{
+    if (m_device && m_buffer.size() + utf8.size() > bufferLimit) {
+        flush();
+        if (utf8.size() >= bufferLimit) {
+            // A large piece (a file's content) goes out as it is rather than through a copy.
+            writeToDevice(utf8);
+            return;
+        }
+    }
+    m_buffer.append(utf8);
+}
+
+void DocumentWriter::append(QStringView text)
+{
+    append(QByteArrayView(text.toUtf8()));
+}
+
+void DocumentWriter::flush()
+{
+    if (!m_device || m_buffer.isEmpty())
+        return;
+    writeToDevice(m_buffer);
+    m_buffer.resize(0);
+}
+
+void DocumentWriter::writeToDevice(QByteArrayView bytes)
+{
+    if (m_device->write(bytes.data(), bytes.size()) != bytes.size())
+        throw Failure(m_device->errorString());
+}
+
+} // namespace tavrin

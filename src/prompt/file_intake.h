@@ -1,0 +1,27 @@
+#pragma once
+
+#include "anonymize/anonymization_rule.h"
+#include "workspace/modes.h"
+
+#include <QList>
+#include <QString>
+
+namespace tavrin {
+
+class DocumentWriter;
+class FileSource;
+
+// Files longer than this are named in the prompt but never read.
+inline constexpr qint64 fileSizeLimit = 5 * 1024 * 1024;
+
+// Appends what follows one selected file's path line: its text between the two content
+// markers, or one line saying why the text is missing. A problem with the file never
+// escapes; only a failure of `out` itself does.
+void _appendFileContent(DocumentWriter& out, const QString& path, SendMode sendMode,
+                        const QList<AnonymizationRule>& rules, QList<AnonymizationRule>& appliedRules,
+                        const FileSource& files);
+
+// "5.13" for 5,373,952 bytes: mebibytes with two decimals, a half rounded up.
+QString mebibytesText(qint64 bytes);
+
+} // namespace tavrin

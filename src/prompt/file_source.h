@@ -1,0 +1,39 @@
+#pragma once
+
+#include "browser/directory_listing.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace tavrin {
+
+struct FileStatus
+{
+    enum class Kind { Missing, Folder, RegularFile, Other };
+    Kind kind = Kind::Missing;
+    qint64 size = 0;
+    QString problem; // why a path is Missing: the system's own words
+};
+
+// The file system as prompt composition sees it. Composition asks through this seam so that
+// tests can answer for paths of another platform (drive letters on Linux) and for files that
+// are awkward to make, such as ones past the size limit.
+class FileSource
+{
+public:
+    virtual ~FileSource() = default;
+
+    // What is at `path`, links followed; never throws. Anything that cannot be examined is Missing.
+    virtual FileStatus status(const QString& path) const = 0;
+    // The whole content of a regular file. Throws Failure on any problem, and for anything
+    // that is not a regular file once opened, so that a FIFO can never block the reader.
+    virtual QByteArray read(const QString& path) const = 0;
+    // The direct entries of a folder, links followed; throws Failure.
+    virtual QList<RawEntry> entries(const QString& folder) const = 0;
+};
+
+// The real file system of this machine.
+const FileSource& localFileSource();
+
+} // namespace tavrin
