@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QStringDecoder>
 #include <cstring>
 
 namespace tavrin {
@@ -78,7 +79,9 @@ std::optional<QString> decodeUtf8Strict(QByteArrayView bytes)
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     if (!isValidUtf8(data, bytes.size()))
         return std::nullopt;
-    return QString::fromUtf8(bytes);
+    // The decoder would drop a second byte-order mark too; that one is content.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
 }
 
 QString readUtf8File(const QString& path)

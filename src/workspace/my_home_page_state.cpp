@@ -62,10 +62,12 @@ void MyHomePageState::initState()
         if (self)
             self->_handleWindowClose();
     });
-    m_introFocusConnection
-        = connect(projectIntroFocusNode, &FocusHandle::focusChanged, this, &MyHomePageState::_handleFocusChange);
-    m_promptFocusConnection
-        = connect(promptTextFocusNode, &FocusHandle::focusChanged, this, &MyHomePageState::_handleFocusChange);
+    // Queued: a move from one field to the other arrives as a focus-out followed by a
+    // focus-in, and the rule must see both before it decides whether focus left the pair.
+    m_introFocusConnection = connect(projectIntroFocusNode, &FocusHandle::focusChanged, this,
+                                     &MyHomePageState::_handleFocusChange, Qt::QueuedConnection);
+    m_promptFocusConnection = connect(promptTextFocusNode, &FocusHandle::focusChanged, this,
+                                      &MyHomePageState::_handleFocusChange, Qt::QueuedConnection);
     m_displayFocusConnection = connect(promptDisplayFocusNode, &FocusHandle::focusChanged, this,
                                        &MyHomePageState::_handlePromptDisplayFocusChange);
     _initializeAndLoadState();

@@ -1,0 +1,36 @@
+#include "app/main_window.h"
+#include "app/theme.h"
+#include "common/debug_console.h"
+#include "settings/keychain_secret_store.h"
+#include "settings/preferences_store.h"
+#include "workspace/my_home_page_state.h"
+#include "workspace/qt_platform_services.h"
+
+#include <QApplication>
+#include <QStandardPaths>
+#include <QTimer>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(u"Tavrin"_qs);
+    QApplication::setApplicationDisplayName(u"代码Tavrin"_qs);
+    QApplication::setApplicationVersion(u"0.1.317"_qs);
+    tavrin::theme::apply(app);
+
+    const QString preferencesPath = tavrin::PreferencesStore::defaultFilePath();
+    if (QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation).isEmpty())
+        tavrin::console::writeLine(u"No settings location on this system; settings will not be kept."_qs);
+
+    tavrin::PreferencesStore preferences(preferencesPath);
+    tavrin::KeychainSecretStore secrets;
+    tavrin::QtPlatformServices platform;
+    tavrin::MyHomePageState state(platform, preferences, secrets);
+    tavrin::MyHomePage window(state, platform);
+
+    window.applyInitialWindowOptions();
+    state.initState();
+    // After the first pass of the event loop the panels have their first content.
+    QTimer::singleShot(0, &window, [&window] { window.applyFinalWindowOptionsAndShow(); });
+    return app.exec();
+}

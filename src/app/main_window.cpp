@@ -1,0 +1,153 @@
+#include "app/main_window.h"
+
+#include "app/help_dialog.h"
+#include "app/message_bar.h"
+#include "app/placeholder_panels.h"
+#include "app/theme.h"
+#include "app/title_bar.h"
+#include "workspace/my_home_page_state.h"
+#include "workspace/qt_platform_services.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace tavrin {
+
+namespace {
+QWidget* divider(QWidget* parent)
+{
+    auto* line = new QWidget(parent);
+    line->setFixedWidth(1);
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, theme::divider);
+    line->setPalette(palette);
+    return line;
+}
+
+// Panels share the width by their stretch alone, whatever their content asks for.
+QWidget* panelSlot(QWidget* panel, const QString& objectName)
+{
+    panel->setObjectName(objectName);
+    panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    return panel;
+}
+} // namespace
+
+MyHomePage::MyHomePage(MyHomePageState& state, QtPlatformServices& platform, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+    , m_state(state)
+    , m_platform(platform)
+    , m_titleBar(new TitleBar(state.appTitle, this))
+    , m_fileList(new FileListPlaceholder(state, this))
+    , m_viewer(new PromptViewerPlaceholder(state, this))
+    , m_messageBar(new MessageBar(this))
+{
+    setObjectName(u"mainWindow"_qs);
+    setAttribute(Qt::WA_StyledBackground);
+
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(1, 1, 1, 1); // room for the border
+    frame->setSpacing(0);
+    frame->addWidget(m_titleBar);
+
+    auto* workArea = new QWidget(this);
+    workArea->setObjectName(u"workArea"_qs);
+    workArea->setAutoFillBackground(true);
+    auto* row = new QHBoxLayout(workArea);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(panelSlot(m_fileList, u"fileListPanel"_qs), 3);
+    row->addWidget(divider(workArea));
+    row->addWidget(panelSlot(new QWidget(workArea), u"requestPanel"_qs), 4);
+    row->addWidget(divider(workArea));
+    row->addWidget(panelSlot(m_viewer, u"promptViewerPanel"_qs), 3);
+    frame->addWidget(workArea, 1);
+
+    connect(m_titleBar, &TitleBar::helpClicked, this, [this] { _showHelpDialog(this); });
+    connect(m_titleBar, &TitleBar::minimizeClicked, this, &QWidget::showMinimized);
+    connect(m_titleBar, &TitleBar::maximizeRestoreClicked, this,
+            [this] { isMaximized() ? showNormal() : showMaximized(); });
+    connect(m_titleBar, &TitleBar::closeClicked, this, &QWidget::close);
+    connect(&m_platform, &QtPlatformServices::messageRequested, m_messageBar, &MessageBar::showMessage);
+    connect(&m_state, &MyHomePageState::changed, this, &MyHomePage::redraw);
+
+    m_platform.attachWindow(this, [this] {
+        m_closeAllowed = true;
+        close();
+    });
+    redraw();
+}
+
+void MyHomePage::redraw()
+{
+    m_titleBar->setLoggedIn(m_state.isLoggedIn);
+    m_fileList->redraw();
+    m_viewer->redraw();
+}
+
+void MyHomePage::centreOnScreen()
+{
+    const QScreen* screen = this->screen();
+    if (!screen)
+        return;
+    QRect frame = geometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
+}
+
+void MyHomePage::applyInitialWindowOptions()
+{
+    resize(1200, 650);
+    centreOnScreen();
+    setMinimumSize(1000, 600);
+}
+
+void MyHomePage::applyFinalWindowOptionsAndShow()
+{
+    setMinimumSize(900, 500);
+    resize(1200, 650);
+    centreOnScreen();
+    setWindowTitle(m_state.appTitle);
+    show();
+}
+
+void MyHomePage::closeEvent(QCloseEvent* event)
+{
+    if (m_closeAllowed) {
+        event->accept();
+        return;
+    }
+    // The close handler saves first and then destroys the window itself.
+    event->ignore();
+    m_platform.deliverCloseRequest();
+}
+
+void MyHomePage::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::WindowStateChange)
+        m_titleBar->setMaximized(isMaximized());
+    QWidget::changeEvent(event);
+}
+
+void MyHomePage::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), theme::background);
+    QColor border = theme::primary;
+    border.setAlphaF(0.8f);
+    painter.setPen(border);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void MyHomePage::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_messageBar->isVisible())
+        m_messageBar->placeAtBottom();
+}
+
+} // namespace tavrin

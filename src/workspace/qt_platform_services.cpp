@@ -1,0 +1,88 @@
+#include "workspace/qt_platform_services.h"
+
+#include <QClipboard>
+#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QWidget>
+
+namespace tavrin {
+
+QtPlatformServices::QtPlatformServices(QObject* parent)
+    : QObject(parent)
+{
+}
+
+void QtPlatformServices::attachWindow(QWidget* window, std::function<void()> destroy)
+{
+    m_window = window;
+    m_destroyWindow = std::move(destroy);
+}
+
+void QtPlatformServices::deliverCloseRequest()
+{
+    if (m_closeListener)
+        m_closeListener();
+}
+
+QCoro::Task<std::optional<QString>> QtPlatformServices::pickDirectory(QString title, std::optional<QString> startFolder)
+{
+    // Freed with deleteLater(): the dialog's own signal resumes this coroutine.
+    std::unique_ptr<QFileDialog, void (*)(QFileDialog*)> dialog(
+        new QFileDialog(m_window, title, startFolder.value_or(QString())), [](QFileDialog* d) { d->deleteLater(); });
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    dialog->setWindowModality(Qt::WindowModal);
+    auto finished = qCoro(dialog.get(), &QDialog::finished);
+    dialog->open();
+    const int result = co_await std::move(finished);
+    if (result != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+        co_return std::nullopt;
+    co_return dialog->selectedFiles().constFirst();
+}
+
+void QtPlatformServices::showMessage(const QString& text, MessageTone tone, std::chrono::milliseconds duration)
+{
+    Q_EMIT messageRequested(text, tone, duration);
+}
+
+void QtPlatformServices::setClipboardText(const QString& text)
+{
+    QGuiApplication::clipboard()->setText(text);
+}
+
+bool QtPlatformServices::openUrl(const QUrl& url)
+{
+    return QDesktopServices::openUrl(url);
+}
+
+QCoro::Task<> QtPlatformServices::pause(std::chrono::milliseconds duration)
+{
+    co_await QCoro::sleepFor(duration);
+}
+
+QDateTime QtPlatformServices::currentDateTime() const
+{
+    return QDateTime::currentDateTime();
+}
+
+qint64 QtPlatformServices::currentMSecsSinceEpoch() const
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+void QtPlatformServices::setCloseRequestListener(std::function<void()> listener)
+{
+    m_closeListener = std::move(listener);
+}
+
+QCoro::Task<> QtPlatformServices::destroyWindow()
+{
+    if (m_destroyWindow)
+        m_destroyWindow();
+    co_return;
+}
+
+} // namespace tavrin

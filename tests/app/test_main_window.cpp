@@ -1,0 +1,165 @@
+#include "app/help_dialog.h"
+#include "app/main_window.h"
+#include "app/message_bar.h"
+#include "app/title_bar.h"
+#include "common/debug_console.h"
+#include "settings/preferences_store.h"
+#include "support/memory_secret_store.h"
+#include "support/test_workspace.h"
+#include "workspace/my_home_page_state.h"
+#include "workspace/qt_platform_services.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QJsonObject>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+using namespace tavrin;
+using namespace tavrin::test;
+using namespace std::chrono_literals;
+
+namespace {
+struct Window
+{
+    Window()
+        : preferences(config.filePath(u"preferences.json"_qs))
+        , state(platform, preferences, secrets)
+        , page(state, platform)
+    {
+        page.applyInitialWindowOptions();
+        state.initState();
+        page.applyFinalWindowOptionsAndShow();
+        TestWorkspace::settle();
+    }
+    template <typename T>
+    T* find(const QString& name) const
+    {
+        return page.findChild<T*>(name);
+    }
+
+    QTemporaryDir config;
+    PreferencesStore preferences;
+    MemorySecretStore secrets;
+    QtPlatformServices platform;
+    MyHomePageState state;
+    MyHomePage page;
+};
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { console::setEchoToStandardError(false); }
+
+    void frameAndTitleBar()
+    {
+        Window window;
+        QVERIFY(window.page.isVisible());
+        QCOMPARE(window.page.size(), QSize(1200, 650));
+        QCOMPARE(window.page.minimumSize(), QSize(900, 500));
+        QCOMPARE(window.page.windowTitle(), u"Tavrin v0.1.317"_qs);
+        QVERIFY(window.page.windowFlags() & Qt::FramelessWindowHint);
+        QCOMPARE(window.find<QWidget>(u"titleBar"_qs)->height(), 32);
+
+        auto* help = window.find<QToolButton>(u"helpButton"_qs);
+        auto* logout = window.find<QToolButton>(u"logoutButton"_qs);
+        QCOMPARE(help->toolTip(), u"使用说明"_qs);
+        QCOMPARE(logout->toolTip(), u"注销登录"_qs);
+        QVERIFY(window.find<QAbstractButton>(u"minimizeButton"_qs)->isVisible());
+        QVERIFY(window.find<QAbstractButton>(u"maximizeButton"_qs)->isVisible());
+        QVERIFY(window.find<QAbstractButton>(u"closeButton"_qs)->isVisible());
+        QVERIFY(!logout->isVisible());
+
+        window.state.setState([&] { window.state.isLoggedIn = true; });
+        QVERIFY(logout->isVisible());
+        QVERIFY(logout->x() < help->x());
+        window.state.setState([&] { window.state.isLoggedIn = false; });
+        QVERIFY(!logout->isVisible());
+    }
+
+    void panelsKeepTheirProportions_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("start size") << 1200;
+        QTest::newRow("narrow") << 900;
+        QTest::newRow("wide") << 1802;
+    }
+    void panelsKeepTheirProportions()
+    {
+        QFETCH(int, width);
+        Window window;
+        window.page.resize(width, 650);
+        QCoreApplication::processEvents();
+        const int left = window.find<QWidget>(u"fileListPanel"_qs)->width();
+        const int middle = window.find<QWidget>(u"requestPanel"_qs)->width();
+        const int right = window.find<QWidget>(u"promptViewerPanel"_qs)->width();
+        const int available = width - 2 /* border */ - 2 /* dividers */;
+        QCOMPARE(left + middle + right, available);
+        QVERIFY(qAbs(left - available * 3 / 10) <= 1);
+        QVERIFY(qAbs(middle - available * 4 / 10) <= 1);
+        QVERIFY(qAbs(right - available * 3 / 10) <= 1);
+    }
+
+    void helpDialogShowsTheStepsAndCloses()
+    {
+        Window window;
+        QTest::mouseClick(window.find<QToolButton>(u"helpButton"_qs), Qt::LeftButton);
+        auto* dialog = window.page.findChild<HelpDialog*>();
+        QVERIFY(dialog);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->windowTitle(), u"使用步骤"_qs);
+        QCOMPARE(dialog->text(),
+                 u"1. 选择工作目录\n2. 浏览并选择文件\n3. 输入项目介绍 (可选)\n4. 输入问题或需求\n"
+                 u"5. 选择发送方式和生成方法\n6. 点击“生成提示词”\n7. 在右侧查看、编辑或选择历史提示词\n"
+                 u"8. 点击复制按钮，粘贴到大模型网站发送\n\n--QZR v0.1.317"_qs);
+        QPointer<HelpDialog> watched(dialog);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(u"helpOkButton"_qs), Qt::LeftButton);
+        QTRY_VERIFY(!watched || !watched->isVisible());
+    }
+
+    void aNarrowWindowCutsTheTitleButKeepsTheButtons()
+    {
+        Window window;
+        auto* close = window.find<QAbstractButton>(u"closeButton"_qs);
+        const QSize buttonSize = close->size();
+        window.page.setMinimumSize(0, 0);
+        window.page.resize(260, 400);
+        QCoreApplication::processEvents();
+        QCOMPARE(close->size(), buttonSize);
+        QVERIFY(close->geometry().right() <= window.find<QWidget>(u"titleBar"_qs)->width());
+        QVERIFY(window.find<QWidget>(u"titleLabel"_qs)->width() < 120);
+    }
+
+    void messagesAppearAtTheBottomInTheirColour()
+    {
+        Window window;
+        window.platform.showMessage(u"保存改动失败: x"_qs, MessageTone::error, 4s);
+        MessageBar* bar = window.page.messageBar();
+        QVERIFY(bar->isVisible());
+        QCOMPARE(bar->text(), u"保存改动失败: x"_qs);
+        QCOMPARE(bar->tone(), MessageTone::error);
+        QCOMPARE(bar->geometry().bottom(), window.page.height() - 2);
+    }
+
+    void theCloseButtonSavesAndThenClosesTheWindow()
+    {
+        Window window;
+        window.state.setState([&] { window.state.sendMode = SendMode::compressedAndAnonymized; });
+        QTest::mouseClick(window.find<QAbstractButton>(u"closeButton"_qs), Qt::LeftButton);
+        // The handler has not finished: the window stays until the save is done.
+        QVERIFY(window.page.isVisible());
+        QTRY_VERIFY(!window.page.isVisible());
+        PreferencesStore reread(window.preferences.filePath());
+        reread.reload();
+        QCOMPARE(reread.readText(u"sendMode"), u"compressedAndAnonymized"_qs);
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "test_main_window.moc"

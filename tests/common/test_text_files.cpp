@@ -1,0 +1,88 @@
+#include "common/durable_file.h"
+#include "common/failure.h"
+#include "common/utf8_text.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestTextFiles : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void strictDecoding_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("ascii") << QByteArray("int main() {}\n") << true << QString(u"int main() {}\n"_qs);
+        QTest::newRow("bom dropped") << QByteArray("\xEF\xBB\xBFx") << true << QString(u"x"_qs);
+        QTest::newRow("only one bom dropped")
+            << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF") << true << QString(QChar(0xFEFF));
+        QTest::newRow("chinese") << QByteArray("\xE4\xB8\xAD\xE6\x96\x87") << true << QString(u"中文"_qs);
+        QTest::newRow("four bytes") << QByteArray("\xF0\x9F\x98\x80") << true << QString(u"😀"_qs);
+        QTest::newRow("latin-1 byte") << QByteArray("caf\xE9") << false << QString();
+        QTest::newRow("overlong slash") << QByteArray("\xC0\xAF") << false << QString();
+        QTest::newRow("overlong three") << QByteArray("\xE0\x80\xAF") << false << QString();
+        QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80") << false << QString();
+        QTest::newRow("past U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << false << QString();
+        QTest::newRow("truncated at end") << QByteArray("ok\xE4\xB8") << false << QString();
+        QTest::newRow("lone continuation") << QByteArray("a\x80"
+                                                         "b")
+                                           << false << QString();
+        QTest::newRow("gbk text") << QByteArray("\xD6\xD0\xCE\xC4") << false << QString();
+        QTest::newRow("nul is valid") << QByteArray("a\0b", 3) << true << QStringView(u"a\0b", 3).toString();
+    }
+    void strictDecoding()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, valid);
+        QFETCH(QString, text);
+        const std::optional<QString> decoded = tavrin::decodeUtf8Strict(bytes);
+        QCOMPARE(decoded.has_value(), valid);
+        if (valid)
+            QCOMPARE(*decoded, text);
+    }
+
+    void readingAFileThatIsNotUtf8FailsWithItsPath()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"gbk.txt"_qs);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("\xD6\xD0\xCE\xC4");
+        file.close();
+        try {
+            tavrin::readUtf8File(path);
+            QFAIL("decoding should fail");
+        } catch (const tavrin::Failure& failure) {
+            QVERIFY(failure.description().contains(path));
+        }
+        QVERIFY_THROWS_EXCEPTION(tavrin::Failure, tavrin::readUtf8File(dir.filePath(u"missing.txt"_qs)));
+    }
+
+    void durableWriteReplacesWholeFileAndLeavesNoTemporary()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"prompt.txt"_qs);
+        tavrin::writeTextFileDurably(path, u"first version, rather long\n"_qs);
+        tavrin::writeTextFileDurably(path, u"二\n"_qs);
+        QCOMPARE(tavrin::readUtf8File(path), u"二\n"_qs);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("\xE4\xBA\x8C\n")); // no byte-order mark
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"prompt.txt"_qs});
+    }
+
+    void durableWriteIntoMissingFolderFails()
+    {
+        QTemporaryDir dir;
+        QVERIFY_THROWS_EXCEPTION(tavrin::Failure,
+                                 tavrin::writeTextFileDurably(dir.filePath(u"no/such/file.txt"_qs), u"x"_qs));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTextFiles)
+#include "test_text_files.moc"

@@ -1,0 +1,216 @@
+#include "common/debug_console.h"
+#include "history/prompt_files.h"
+#include "support/test_workspace.h"
+#include "workspace/handles.h"
+#include "workspace/my_home_page_state.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
+
+using namespace tavrin;
+using namespace tavrin::test;
+using namespace std::chrono_literals;
+
+namespace {
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+MyHomePageState& startOn(TestWorkspace& workspace, const QString& root)
+{
+    workspace.writePreferences(QByteArray(R"({"initialDirectoryPath": ")") + root.toUtf8() + "\"}");
+    return workspace.start();
+}
+} // namespace
+
+class TestPromptHistory : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { console::setEchoToStandardError(false); }
+
+    void onlyPromptFilesAreListedNewestFirst()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.path();
+        const QString older = makeFile(folder + u"/prompt_20240101_090000.txt"_qs);
+        const QString newer = makeFile(folder + u"/prompt_20240315_142507.txt"_qs);
+        makeFile(folder + u"/Prompt_1.txt"_qs);
+        makeFile(folder + u"/prompt_1.TXT"_qs);
+        makeFile(folder + u"/screenshot_1712345678901.png"_qs);
+        makeFolder(folder + u"/prompt_x.txt"_qs);
+        QCOMPARE(listPromptFiles(folder), QStringList({newer, older}));
+    }
+
+    void newPromptNamesStayDistinctAndSortNewestFirst()
+    {
+        QTemporaryDir dir;
+        const QDateTime moment(QDate(2024, 3, 15), QTime(14, 25, 7));
+        QCOMPARE(promptFileName(moment), u"prompt_20240315_142507.txt"_qs);
+        QStringList made;
+        for (int i = 0; i < 12; ++i) {
+            const QString path = newPromptFilePath(dir.path(), moment);
+            QVERIFY2(!made.contains(path), qPrintable(path));
+            makeFile(path);
+            made.prepend(path); // newest first
+        }
+        QCOMPARE(QFileInfo(made[10]).fileName(), u"prompt_20240315_142507_2.txt"_qs);
+        QCOMPARE(listPromptFiles(dir.path()), made);
+        // The next second still sorts above all of them.
+        const QString later = newPromptFilePath(dir.path(), moment.addSecs(1));
+        makeFile(later);
+        QCOMPARE(listPromptFiles(dir.path()).first(), later);
+    }
+
+    void selectionRule()
+    {
+        QTemporaryDir project;
+        const QString folder = project.path() + u"/.qzr_prompts"_qs;
+        const QString a = makeFile(folder + u"/prompt_20240101_090000.txt"_qs, "a");
+        const QString b = makeFile(folder + u"/prompt_20240315_142507.txt"_qs, "b");
+        TestWorkspace workspace;
+        MyHomePageState& state = startOn(workspace, project.path());
+        QCOMPARE(state.selectedPromptFile, b); // newest without a previous selection
+
+        state.setState([&] { state.selectedPromptFile = a; });
+        finish(state._loadSavedPrompts());
+        TestWorkspace::settle();
+        QCOMPARE(state.selectedPromptFile, a); // still present: kept
+        QCOMPARE(state.promptDisplayController->toPlainText(), u"a"_qs);
+
+        const QString c = makeFile(folder + u"/prompt_20240316_000000.txt"_qs, "c");
+        finish(state._loadSavedPrompts(c));
+        TestWorkspace::settle();
+        QCOMPARE(state.selectedPromptFile, c); // the new file wins
+
+        QFile::remove(c);
+        finish(state._loadSelectedPromptContent());
+        TestWorkspace::settle();
+        QCOMPARE(state.selectedPromptFile, b); // the newest remaining
+        QCOMPARE(state.promptDisplayController->toPlainText(), u"b"_qs);
+
+        QFile::remove(a);
+        QFile::remove(b);
+        finish(state._loadSelectedPromptContent());
+        TestWorkspace::settle();
+        QVERIFY(!state.selectedPromptFile);
+        QVERIFY(state.savedPromptFiles.isEmpty());
+        QCOMPARE(state.promptDisplayController->toPlainText(), QString());
+    }
+
+    void aPromptInAnotherEncodingIsNeverOverwritten()
+    {
+        QTemporaryDir project;
+        const QString prompt
+            = makeFile(project.path() + u"/.qzr_prompts/prompt_20240101_090000.txt"_qs, "\xD6\xD0\xCE\xC4");
+        TestWorkspace workspace;
+        console::Capture console;
+        MyHomePageState& state = startOn(workspace, project.path());
+        QCOMPARE(state.selectedPromptFile, prompt);
+        QCOMPARE(state.promptDisplayController->toPlainText(), QString::fromUtf16(statusReadFailed));
+        QVERIFY(console.anyStartsWith(u"读取提示词文件失败: "_qs));
+
+        finish(state._saveEditedPrompt());
+        QCOMPARE(readAll(prompt), QByteArray("\xD6\xD0\xCE\xC4"));
+        QCOMPARE(state.selectedPromptFile, prompt);
+    }
+
+    void editsAreWrittenBackWhenTheViewerLosesTheFocus()
+    {
+        QTemporaryDir project;
+        const QString prompt = makeFile(project.path() + u"/.qzr_prompts/prompt_20240101_090000.txt"_qs, "old");
+        TestWorkspace workspace;
+        MyHomePageState& state = startOn(workspace, project.path());
+        state.promptDisplayFocusNode->setHasFocus(true);
+        state.promptDisplayController->setPlainText(u"新的 text\u00A0with no-break space"_qs);
+        QCOMPARE(readAll(prompt), QByteArray("old")); // gaining the focus writes nothing
+        console::Capture console;
+        state.promptDisplayFocusNode->setHasFocus(false);
+        TestWorkspace::settle();
+        QCOMPARE(readAll(prompt), u"新的 text\u00A0with no-break space"_qs.toUtf8());
+        QCOMPARE(console.lines(), QStringList({u"保存编辑后的提示词到: "_qs + prompt, u"提示文件保存成功。"_qs}));
+    }
+
+    void nothingIsWrittenWhileGenerating()
+    {
+        QTemporaryDir project;
+        const QString prompt = makeFile(project.path() + u"/.qzr_prompts/prompt_20240101_090000.txt"_qs, "old");
+        TestWorkspace workspace;
+        MyHomePageState& state = startOn(workspace, project.path());
+        state.setState([&] { state.isGenerating = true; });
+        state.promptDisplayController->setPlainText(u"edit"_qs);
+        console::Capture console;
+        finish(state._saveEditedPrompt());
+        QCOMPARE(console.lines(), QStringList{u"正在生成提示词，暂时无法保存手动编辑。"_qs});
+        QCOMPARE(readAll(prompt), QByteArray("old"));
+    }
+
+    void aFailedWriteBackIsReported()
+    {
+        QTemporaryDir project;
+        const QString folder = project.path() + u"/.qzr_prompts"_qs;
+        makeFile(folder + u"/prompt_20240101_090000.txt"_qs, "old");
+        TestWorkspace workspace;
+        MyHomePageState& state = startOn(workspace, project.path());
+        // The file turned into a folder: it can no longer be replaced.
+        const QString blocked = folder + u"/prompt_20240101_090000.txt"_qs;
+        QFile::remove(blocked);
+        makeFolder(blocked + u"/inside"_qs);
+        state.promptDisplayController->setPlainText(u"edit"_qs);
+        finish(state._saveEditedPrompt());
+        QVERIFY(workspace.platform.messages.last().text.startsWith(u"保存改动失败: "_qs));
+        QCOMPARE(workspace.platform.messages.last().tone, MessageTone::error);
+        QCOMPARE(state.promptDisplayController->toPlainText(), u"edit"_qs);
+    }
+
+    void aRootWithoutPromptFolderShowsAnEmptyHistoryAndCreatesNothing()
+    {
+        QTemporaryDir project;
+        TestWorkspace workspace;
+        console::Capture console;
+        MyHomePageState& state = startOn(workspace, project.path());
+        QVERIFY(state.savedPromptFiles.isEmpty());
+        QVERIFY(!QFileInfo::exists(project.path() + u"/.qzr_prompts"_qs));
+        QVERIFY(console.contains(u"提示词目录不存在: "_qs + project.path() + u"/.qzr_prompts"));
+    }
+
+    void thePromptFolderIsCreatedOnDemand()
+    {
+        QTemporaryDir project;
+        TestWorkspace workspace;
+        MyHomePageState& state = startOn(workspace, project.path());
+        console::Capture console;
+        const std::optional<QString> folder = finish(state._getOrCreatePromptsSaveDirectory());
+        QCOMPARE(folder, project.path() + u"/.qzr_prompts"_qs);
+        QVERIFY(QFileInfo(*folder).isDir());
+        QVERIFY(console.contains(u"已创建提示词保存目录: "_qs + *folder));
+
+        // Without a root there is nowhere to put it.
+        state.setState([&] { state.initialDirectoryPath.reset(); });
+        QCOMPARE(finish(state._getOrCreatePromptsSaveDirectory()), std::nullopt);
+        QCOMPARE(workspace.platform.messages.last().text, u"请先选择工作目录以保存提示词"_qs);
+        QCOMPARE(workspace.platform.messages.last().tone, MessageTone::warning);
+        QCOMPARE(workspace.platform.messages.last().duration, 4000ms);
+    }
+
+    void aPromptFolderThatCannotBeCreatedIsReported()
+    {
+        QTemporaryDir project;
+        makeFile(project.path() + u"/.qzr_prompts"_qs, "a file in the way");
+        TestWorkspace workspace;
+        MyHomePageState& state = startOn(workspace, project.path());
+        QCOMPARE(finish(state._getOrCreatePromptsSaveDirectory()), std::nullopt);
+        QVERIFY(workspace.platform.messages.last().text.startsWith(u"无法创建或访问提示词保存目录: "_qs));
+        QCOMPARE(workspace.platform.messages.last().tone, MessageTone::error);
+    }
+};
+
+QTEST_MAIN(TestPromptHistory)
+#include "test_prompt_history.moc"

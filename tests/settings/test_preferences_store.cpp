@@ -1,0 +1,144 @@
+#include "common/failure.h"
+#include "settings/preferences_store.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using tavrin::Failure;
+using tavrin::PreferencesStore;
+
+namespace {
+void writeRaw(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+} // namespace
+
+class TestPreferencesStore : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void typedValuesSurviveACommit()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"nested/folder/preferences.json"_qs);
+        PreferencesStore store(path);
+        store.reload(); // a missing file is an empty store
+        QCOMPARE(store.readText(u"initialDirectoryPath"), std::nullopt);
+        store.writeText(u"initialDirectoryPath", u"/work/项目"_qs);
+        store.writeTextList(u"selectedPaths", {u"/a"_qs, u"/b"_qs});
+        store.writeBool(u"isLoggedIn", true);
+        store.writeText(u"gone", u"x"_qs);
+        store.remove(u"gone");
+        store.commit();
+
+        PreferencesStore reread(path);
+        reread.reload();
+        QCOMPARE(reread.readText(u"initialDirectoryPath"), u"/work/项目"_qs);
+        QCOMPARE(reread.readTextList(u"selectedPaths"), QStringList({u"/a"_qs, u"/b"_qs}));
+        QCOMPARE(reread.readBool(u"isLoggedIn"), true);
+        QVERIFY(!reread.contains(u"gone"));
+    }
+
+    void aValueOfAnotherTypeIsAReadFailure_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<int>("reader"); // 0 text, 1 list, 2 yes/no
+        QTest::newRow("number as text") << QByteArray(R"({"k": 5})") << 0;
+        QTest::newRow("list as text") << QByteArray(R"({"k": ["a"]})") << 0;
+        QTest::newRow("text as list") << QByteArray(R"({"k": "a"})") << 1;
+        QTest::newRow("list with a number") << QByteArray(R"({"k": ["a", 1]})") << 1;
+        QTest::newRow("text as yes/no") << QByteArray(R"({"k": "true"})") << 2;
+        QTest::newRow("null as yes/no") << QByteArray(R"({"k": null})") << 2;
+    }
+    void aValueOfAnotherTypeIsAReadFailure()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(int, reader);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"p.json"_qs);
+        writeRaw(path, json);
+        PreferencesStore store(path);
+        store.reload();
+        switch (reader) {
+        case 0:
+            QVERIFY_THROWS_EXCEPTION(Failure, store.readText(u"k"));
+            break;
+        case 1:
+            QVERIFY_THROWS_EXCEPTION(Failure, store.readTextList(u"k"));
+            break;
+        default:
+            QVERIFY_THROWS_EXCEPTION(Failure, store.readBool(u"k"));
+        }
+    }
+
+    void aDamagedFileFailsToLoadAndTheNextCommitWritesAGoodOne_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("not json") << QByteArray("{\"initialDirectoryPath\": \"/a\"");
+        QTest::newRow("array") << QByteArray("[1, 2]");
+        QTest::newRow("binary") << QByteArray("\x00\xFF\x10", 3);
+    }
+    void aDamagedFileFailsToLoadAndTheNextCommitWritesAGoodOne()
+    {
+        QFETCH(QByteArray, content);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"p.json"_qs);
+        writeRaw(path, content);
+        PreferencesStore store(path);
+        QVERIFY_THROWS_EXCEPTION(Failure, store.reload());
+        store.writeText(u"promptText", u"q"_qs);
+        store.commit();
+        store.reload();
+        QCOMPARE(store.readText(u"promptText"), u"q"_qs);
+    }
+
+    // A process killed in the middle of a save leaves the old or the new file, never a mix.
+    void aKillDuringCommitNeverLeavesATornFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"p.json"_qs);
+        // Two states large enough that a write takes several system calls.
+        const QString big(200000, u'a');
+        const QString other(300000, u'b');
+        {
+            PreferencesStore seed(path);
+            seed.writeText(u"promptText", big);
+            seed.commit();
+        }
+        QRandomGenerator random(12345);
+        for (int round = 0; round < 40; ++round) {
+            const pid_t child = fork();
+            QVERIFY(child >= 0);
+            if (child == 0) {
+                PreferencesStore store(path);
+                for (int i = 0;; ++i) {
+                    store.writeText(u"promptText", (i % 2) ? big : other);
+                    store.commit();
+                }
+            }
+            usleep(static_cast<useconds_t>(random.bounded(1000, 30000)));
+            kill(child, SIGKILL);
+            int status = 0;
+            waitpid(child, &status, 0);
+
+            PreferencesStore check(path);
+            check.reload(); // throws on a torn file
+            const std::optional<QString> text = check.readText(u"promptText");
+            QVERIFY(text == big || text == other);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPreferencesStore)
+#include "test_preferences_store.moc"

@@ -1,0 +1,306 @@
+#include "common/debug_console.h"
+#include "support/test_workspace.h"
+#include "workspace/handles.h"
+#include "workspace/my_home_page_state.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
+
+using namespace tavrin;
+using namespace tavrin::test;
+
+namespace {
+QByteArray json(const QJsonObject& object)
+{
+    return QJsonDocument(object).toJson();
+}
+} // namespace
+
+class TestSettingsOps : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { console::setEchoToStandardError(false); }
+
+    void firstRunStoresTheEmptyWorkspace()
+    {
+        console::Capture console;
+        TestWorkspace workspace;
+        MyHomePageState& state = workspace.start();
+
+        QCOMPARE(console.lines().mid(0, 4),
+                 QStringList(
+                     {u"Attempting to load state..."_qs, u"User is not logged in."_qs,
+                      u"State loaded: initialDir=null, currentDir=null, selections=0, dirMode=DirectoryMode.manual"_qs,
+                      u"Both initial and current directory paths are invalid or missing."_qs}));
+        QVERIFY(!state.isLoading);
+        QVERIFY(!state.initialDirectoryPath);
+
+        const QJsonObject stored = workspace.storedPreferences();
+        const QStringList expectedKeys{u"initialDirectoryPath"_qs, u"currentDirectoryPath"_qs,
+                                       u"selectedPaths"_qs,        u"projectIntro"_qs,
+                                       u"promptText"_qs,           u"codeGenerationMode"_qs,
+                                       u"directoryMode"_qs,        u"sendMode"_qs,
+                                       u"anonymizationRules"_qs,   u"isLoggedIn"_qs};
+        QStringList keys = stored.keys();
+        keys.sort();
+        QStringList expectedSorted = expectedKeys;
+        expectedSorted.sort();
+        QCOMPARE(keys, expectedSorted);
+        QCOMPARE(stored[u"initialDirectoryPath"_qs], QJsonValue(u""_qs));
+        QCOMPARE(stored[u"currentDirectoryPath"_qs], QJsonValue(u""_qs));
+        QCOMPARE(stored[u"isLoggedIn"_qs], QJsonValue(false));
+        QCOMPARE(stored[u"anonymizationRules"_qs], QJsonValue(u"[]"_qs));
+        QCOMPARE(stored[u"codeGenerationMode"_qs], QJsonValue(u"completeCode"_qs));
+        // With no root the history reload says so.
+        QVERIFY(workspace.platform.hasMessage(u"请先选择工作目录以保存提示词"_qs));
+    }
+
+    void everySettingIsRestored()
+    {
+        QTemporaryDir project;
+        const QString root = project.path();
+        const QString current = makeFolder(root + u"/src"_qs);
+        makeFile(current + u"/main.c"_qs);
+        TestWorkspace workspace;
+        workspace.writePreferences(json({
+            {u"initialDirectoryPath"_qs, root},
+            {u"currentDirectoryPath"_qs, current},
+            {u"selectedPaths"_qs, QJsonArray{u"/x/a"_qs, u"/x/b"_qs, u"/x/a"_qs}},
+            {u"projectIntro"_qs, u"介绍"_qs},
+            {u"promptText"_qs, u"Why?\nBecause."_qs},
+            {u"codeGenerationMode"_qs, u"directFileModification"_qs},
+            {u"directoryMode"_qs, u"automatic"_qs},
+            {u"sendMode"_qs, u"compressedAndAnonymized"_qs},
+            {u"anonymizationRules"_qs,
+             QString::fromUtf8(R"([{"id":"1","originalString":"Acme","placeholder":"占位符1"}])")},
+            {u"isLoggedIn"_qs, false},
+        }));
+        console::Capture console;
+        MyHomePageState& state = workspace.start();
+
+        QCOMPARE(state.initialDirectoryPath, root);
+        QCOMPARE(state.currentDirectoryPath, current);
+        QCOMPARE(state.selectedFilePaths.toList(), QStringList({u"/x/a"_qs, u"/x/b"_qs}));
+        QCOMPARE(state.projectIntroController->toPlainText(), u"介绍"_qs);
+        QCOMPARE(state.promptTextController->toPlainText(), u"Why?\nBecause."_qs);
+        QCOMPARE(state.codeGenerationMode, CodeGenerationMode::directFileModification);
+        QCOMPARE(state.directoryMode, DirectoryMode::automatic);
+        QCOMPARE(state.sendMode, SendMode::compressedAndAnonymized);
+        QCOMPARE(state.anonymizationRules.size(), 1);
+        QCOMPARE(state.anonymizationRules[0].placeholder, u"占位符1"_qs);
+        QCOMPARE(state.promptsSaveDirectoryPath, root + u"/.qzr_prompts"_qs);
+        QVERIFY(!state.isLoading);
+        QCOMPARE(state.directoryEntries.size(), 1);
+        QVERIFY(console.contains(u"Loaded 1 anonymization rules."_qs));
+        QVERIFY(console.contains(u"State loaded: initialDir="_qs + root + u", currentDir=" + current
+                                 + u", selections=2, dirMode=DirectoryMode.automatic"));
+        QVERIFY(console.contains(u"Loading directory contents for: "_qs + current));
+        // A start-up listing that succeeds stores nothing: the file keeps the repeated path.
+        QCOMPARE(workspace.storedPreferences()[u"selectedPaths"_qs].toArray().size(), 3);
+    }
+
+    void enumerationNames_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("keyChanges") << "keyChanges" << int(CodeGenerationMode::keyChanges);
+        QTest::newRow("askForMoreFiles") << "askForMoreFiles" << int(CodeGenerationMode::askForMoreFiles);
+        QTest::newRow("other case") << "KeyChanges" << int(CodeGenerationMode::completeCode);
+        QTest::newRow("unknown") << "fastest" << int(CodeGenerationMode::completeCode);
+        QTest::newRow("dotted form") << "CodeGenerationMode.keyChanges" << int(CodeGenerationMode::completeCode);
+    }
+    void enumerationNames()
+    {
+        QFETCH(QString, stored);
+        QFETCH(int, expected);
+        TestWorkspace workspace;
+        workspace.writePreferences(json({{u"codeGenerationMode"_qs, stored}}));
+        QCOMPARE(int(workspace.start().codeGenerationMode), expected);
+    }
+
+    void missingCurrentFolderFallsBackToTheRoot()
+    {
+        QTemporaryDir project;
+        const QString root = project.path();
+        makeFile(root + u"/a.txt"_qs);
+        TestWorkspace workspace;
+        workspace.writePreferences(json({{u"initialDirectoryPath"_qs, root},
+                                         {u"currentDirectoryPath"_qs, QString(root + u"/deleted"_qs)},
+                                         {u"selectedPaths"_qs, QJsonArray{QString(root + u"/a.txt"_qs)}}}));
+        console::Capture console;
+        MyHomePageState& state = workspace.start();
+        QVERIFY(console.contains(u"Current directory invalid or missing, loading initial directory: "_qs + root));
+        QCOMPARE(state.currentDirectoryPath, root);
+        QCOMPARE(state.selectedFilePaths.toList(), QStringList{root + u"/a.txt"_qs});
+    }
+
+    void bothFoldersGoneResetsToNoProject()
+    {
+        TestWorkspace workspace;
+        workspace.writePreferences(json({{u"initialDirectoryPath"_qs, u"/nonexistent/root"_qs},
+                                         {u"selectedPaths"_qs, QJsonArray{u"/nonexistent/root/a"_qs}},
+                                         {u"promptText"_qs, u"kept"_qs}}));
+        MyHomePageState& state = workspace.start();
+        QVERIFY(!state.initialDirectoryPath);
+        QVERIFY(state.selectedFilePaths.isEmpty());
+        QVERIFY(!state.promptsSaveDirectoryPath);
+        const QJsonObject stored = workspace.storedPreferences();
+        QCOMPARE(stored[u"initialDirectoryPath"_qs].toString(), QString());
+        QCOMPARE(stored[u"selectedPaths"_qs].toArray().size(), 0);
+        QCOMPARE(stored[u"promptText"_qs].toString(), u"kept"_qs);
+    }
+
+    void aDamagedStoreStopsTheRestoreAndTheNextSaveRepairsIt_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("failureStart");
+        QTest::newRow("not json") << QByteArray("{oops") << "Failed to load state: ";
+        QTest::newRow("number as path") << QByteArray(R"({"initialDirectoryPath": 7})") << "Failed to load state: ";
+        QTest::newRow("list with a number")
+            << QByteArray(R"({"selectedPaths": ["/a", 2]})") << "Failed to load state: ";
+        QTest::newRow("rules not a text") << QByteArray(R"({"anonymizationRules": []})") << "Failed to load state: ";
+    }
+    void aDamagedStoreStopsTheRestoreAndTheNextSaveRepairsIt()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, failureStart);
+        TestWorkspace workspace;
+        workspace.writePreferences(content);
+        console::Capture console;
+        MyHomePageState& state = workspace.start();
+        QVERIFY(console.anyStartsWith(failureStart));
+        QVERIFY(!state.isLoading);
+        QVERIFY(!state.initialDirectoryPath);
+        QVERIFY(state.directoryEntries.isEmpty());
+
+        finish(state._saveState());
+        const QJsonObject stored = workspace.storedPreferences();
+        QCOMPARE(stored[u"sendMode"_qs].toString(), u"original"_qs);
+        QVERIFY(stored[u"selectedPaths"_qs].isArray());
+    }
+
+    void damagedRulesAreDroppedButTheRestoreGoesOn_data()
+    {
+        QTest::addColumn<QString>("rules");
+        QTest::newRow("placeholder is a number") << R"([{"id":"1","originalString":"a","placeholder":2}])";
+        QTest::newRow("member missing") << R"([{"id":"1","originalString":"a"}])";
+        QTest::newRow("not an array") << R"({"id":"1"})";
+        QTest::newRow("element not an object") << R"(["a"])";
+        QTest::newRow("not json") << "[{";
+    }
+    void damagedRulesAreDroppedButTheRestoreGoesOn()
+    {
+        QFETCH(QString, rules);
+        TestWorkspace workspace;
+        workspace.writePreferences(json({{u"anonymizationRules"_qs, rules}, {u"promptText"_qs, u"q"_qs}}));
+        console::Capture console;
+        MyHomePageState& state = workspace.start();
+        QVERIFY(console.anyStartsWith(u"Error loading anonymization rules: "_qs));
+        QVERIFY(state.anonymizationRules.isEmpty());
+        QCOMPARE(state.promptTextController->toPlainText(), u"q"_qs);
+        // The reset save already replaced the damaged value.
+        QCOMPARE(workspace.storedPreferences()[u"anonymizationRules"_qs].toString(), u"[]"_qs);
+    }
+
+    void rulesAreStoredCompactInOrder()
+    {
+        TestWorkspace workspace;
+        MyHomePageState& state = workspace.start();
+        state.anonymizationRules = {{u"2"_qs, u"Acme \"Corp\""_qs, u"占位符1"_qs}, {u"1"_qs, u"x"_qs, u"y"_qs}};
+        finish(state._saveState());
+        QCOMPARE(workspace.storedPreferences()[u"anonymizationRules"_qs].toString(),
+                 u"[{\"id\":\"2\",\"originalString\":\"Acme \\\"Corp\\\"\",\"placeholder\":\"占位符1\"},"
+                 u"{\"id\":\"1\",\"originalString\":\"x\",\"placeholder\":\"y\"}]"_qs);
+    }
+
+    void aLoginIsRestoredWithTheTokenMasked_data()
+    {
+        QTest::addColumn<bool>("withPhone");
+        QTest::newRow("with phone") << true;
+        QTest::newRow("without phone") << false;
+    }
+    void aLoginIsRestoredWithTheTokenMasked()
+    {
+        QFETCH(bool, withPhone);
+        TestWorkspace workspace;
+        QJsonObject stored{{u"isLoggedIn"_qs, true}};
+        if (withPhone)
+            stored.insert(u"userPhoneNumber"_qs, u"13800000000"_qs);
+        workspace.writePreferences(json(stored));
+        workspace.secrets.entries.insert(u"userApiToken"_qs, u"secret-token-value"_qs);
+        console::Capture console;
+        MyHomePageState& state = workspace.start();
+
+        QVERIFY(state.isLoggedIn);
+        QCOMPARE(state.userApiToken, u"secret-token-value"_qs);
+        const QString phone = withPhone ? u"13800000000"_qs : u"null"_qs;
+        QVERIFY(console.contains(u"User is logged in. Phone: "_qs + phone + u", Token: ***"));
+        QCOMPARE(state.phoneNumberController->text(), withPhone ? u"13800000000"_qs : QString());
+        for (const QString& line : console.lines())
+            QVERIFY2(!line.contains(u"secret-token-value"_qs), qPrintable(line));
+    }
+
+    void aLegacyTokenMovesToTheCredentialStore()
+    {
+        TestWorkspace workspace;
+        workspace.writePreferences(json(
+            {{u"isLoggedIn"_qs, true}, {u"userPhoneNumber"_qs, u"138"_qs}, {u"userApiToken"_qs, u"legacy-token"_qs}}));
+        MyHomePageState& state = workspace.start();
+        QCOMPARE(state.userApiToken, u"legacy-token"_qs);
+        QCOMPARE(workspace.secrets.entries.value(u"userApiToken"_qs), u"legacy-token"_qs);
+        QVERIFY(!workspace.storedPreferences().contains(u"userApiToken"_qs));
+        QFile file(workspace.preferencesPath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(!file.readAll().contains("legacy-token"));
+    }
+
+    void aLogoutLeavesNeitherPhoneNorToken()
+    {
+        TestWorkspace workspace;
+        workspace.writePreferences(json({{u"isLoggedIn"_qs, true}, {u"userPhoneNumber"_qs, u"138"_qs}}));
+        workspace.secrets.entries.insert(u"userApiToken"_qs, u"t"_qs);
+        MyHomePageState& state = workspace.start();
+        state.setState([&] {
+            state.isLoggedIn = false;
+            state.userPhoneNumber.reset();
+            state.userApiToken.reset();
+        });
+        finish(state._saveState());
+        const QJsonObject stored = workspace.storedPreferences();
+        QCOMPARE(stored[u"isLoggedIn"_qs], QJsonValue(false));
+        QVERIFY(!stored.contains(u"userPhoneNumber"_qs));
+        QVERIFY(!stored.contains(u"userApiToken"_qs));
+        QVERIFY(workspace.secrets.entries.isEmpty());
+    }
+
+    void withoutACredentialStoreTheSettingsStillComeBackAndAreStored()
+    {
+        QTemporaryDir project;
+        TestWorkspace workspace;
+        workspace.secrets.available = false;
+        workspace.writePreferences(json({{u"initialDirectoryPath"_qs, project.path()},
+                                         {u"isLoggedIn"_qs, true},
+                                         {u"userPhoneNumber"_qs, u"138"_qs}}));
+        console::Capture console;
+        MyHomePageState& state = workspace.start();
+        QCOMPARE(state.initialDirectoryPath, project.path());
+        QVERIFY(!state.userApiToken);
+
+        state.promptTextController->setPlainText(u"new question"_qs);
+        finish(state._saveState());
+        QVERIFY(console.anyStartsWith(u"Failed to save state: "_qs));
+        // The preferences were written before the credential store was asked.
+        QCOMPARE(workspace.storedPreferences()[u"promptText"_qs].toString(), u"new question"_qs);
+    }
+};
+
+QTEST_MAIN(TestSettingsOps)
+#include "test_settings_ops.moc"

@@ -1,0 +1,50 @@
+#include "support/fake_platform_services.h"
+
+#include "common/failure.h"
+
+#include <QCoro/QCoroTimer>
+
+using namespace std::chrono_literals;
+
+namespace tavrin::test {
+
+QCoro::Task<std::optional<QString>> FakePlatformServices::pickDirectory(QString title,
+                                                                        std::optional<QString> startFolder)
+{
+    directoryPickRequests.append({title, startFolder});
+    // A real picker returns on a later turn of the event loop.
+    co_await QCoro::sleepFor(0ms);
+    if (!m_directoryFailures.isEmpty())
+        throw Failure(m_directoryFailures.dequeue());
+    if (m_directoryAnswers.isEmpty())
+        co_return std::nullopt;
+    co_return m_directoryAnswers.dequeue();
+}
+
+void FakePlatformServices::showMessage(const QString& text, MessageTone tone, std::chrono::milliseconds duration)
+{
+    messages.append({text, tone, duration});
+}
+
+QCoro::Task<> FakePlatformServices::pause(std::chrono::milliseconds duration)
+{
+    pauses.append(duration);
+    co_await QCoro::sleepFor(0ms);
+}
+
+QCoro::Task<> FakePlatformServices::destroyWindow()
+{
+    ++destroyCount;
+    co_return;
+}
+
+bool FakePlatformServices::hasMessage(const QString& text) const
+{
+    for (const ShownMessage& message : messages) {
+        if (message.text == text)
+            return true;
+    }
+    return false;
+}
+
+} // namespace tavrin::test

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "workspace/platform_services.h"
+
+#include <QList>
+#include <QQueue>
+
+namespace tavrin::test {
+
+struct ShownMessage
+{
+    QString text;
+    MessageTone tone;
+    std::chrono::milliseconds duration;
+};
+
+// Answers pickers from a queue, records messages, clipboard and opened URLs, and keeps a
+// clock that tests set. Pauses complete on the next turn of the event loop.
+class FakePlatformServices final : public PlatformServices
+{
+public:
+    // The next folder pick answers this (none: the user cancels).
+    void queueDirectoryPick(std::optional<QString> answer) { m_directoryAnswers.enqueue(std::move(answer)); }
+    // The next folder pick fails with this text.
+    void queueDirectoryPickFailure(const QString& text) { m_directoryFailures.enqueue(text); }
+
+    QCoro::Task<std::optional<QString>> pickDirectory(QString title, std::optional<QString> startFolder) override;
+    void showMessage(const QString& text, MessageTone tone, std::chrono::milliseconds duration) override;
+    void setClipboardText(const QString& text) override { clipboard = text; }
+    bool openUrl(const QUrl& url) override
+    {
+        openedUrls.append(url);
+        return true;
+    }
+    QCoro::Task<> pause(std::chrono::milliseconds duration) override;
+    QDateTime currentDateTime() const override { return now; }
+    qint64 currentMSecsSinceEpoch() const override { return now.toMSecsSinceEpoch(); }
+    void setCloseRequestListener(std::function<void()> listener) override { closeListener = std::move(listener); }
+    bool isClosePreventionOn() const override { return closePrevention; }
+    void setClosePrevention(bool on) override { closePrevention = on; }
+    QCoro::Task<> destroyWindow() override;
+
+    bool hasMessage(const QString& text) const;
+
+    QList<ShownMessage> messages;
+    QList<std::pair<QString, std::optional<QString>>> directoryPickRequests; // title, start folder
+    QString clipboard;
+    QList<QUrl> openedUrls;
+    QList<std::chrono::milliseconds> pauses;
+    QDateTime now = QDateTime(QDate(2024, 3, 15), QTime(14, 25, 7));
+    std::function<void()> closeListener;
+    bool closePrevention = false;
+    int destroyCount = 0;
+
+private:
+    QQueue<std::optional<QString>> m_directoryAnswers;
+    QQueue<QString> m_directoryFailures;
+};
+
+} // namespace tavrin::test

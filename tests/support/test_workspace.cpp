@@ -1,0 +1,67 @@
+#include "support/test_workspace.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+namespace tavrin::test {
+
+TestWorkspace::TestWorkspace()
+    : preferences(std::make_unique<PreferencesStore>(preferencesPath()))
+{
+}
+
+void TestWorkspace::writePreferences(const QByteArray& json) const
+{
+    makeFile(preferencesPath(), json);
+}
+
+QJsonObject TestWorkspace::storedPreferences() const
+{
+    QFile file(preferencesPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+MyHomePageState& TestWorkspace::start()
+{
+    state = std::make_unique<MyHomePageState>(platform, *preferences, secrets);
+    state->initState();
+    settle();
+    return *state;
+}
+
+void TestWorkspace::settle()
+{
+    // Deferred steps and fake waits each take a turn or two of the event loop; a few
+    // dozen turns let any chain of them finish.
+    for (int turn = 0; turn < 50; ++turn) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTest::qWait(1);
+    }
+}
+
+QString makeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        qFatal("cannot create test file %s", qPrintable(path));
+    file.write(bytes);
+    return path;
+}
+
+QString makeFolder(const QString& path)
+{
+    QDir().mkpath(path);
+    return path;
+}
+
+} // namespace tavrin::test
