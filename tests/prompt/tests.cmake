@@ -4,3 +4,5 @@ tavrin_add_test(test_compress_code CORE_ONLY SOURCES prompt/test_compress_code.c
 target_compile_definitions(test_compress_code PRIVATE
     TAVRIN_COMPRESS_REFERENCE_JS="${CMAKE_CURRENT_LIST_DIR}/compress_code_reference.js")
 tavrin_add_test(test_file_intake CORE_ONLY SOURCES prompt/test_file_intake.cpp)
+tavrin_add_test(test_directory_tree CORE_ONLY SOURCES prompt/test_directory_tree.cpp)
+tavrin_add_test(test_prompt_document CORE_ONLY SOURCES prompt/test_prompt_document.cpp)

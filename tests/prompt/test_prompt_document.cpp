@@ -1,0 +1,271 @@
+#include "common/debug_console.h"
+#include "prompt/document_writer.h"
+#include "prompt/fake_file_source.h"
+#include "prompt/prompt_document.h"
+
+#include <QBuffer>
+#include <QTest>
+
+using namespace tavrin;
+
+Q_DECLARE_METATYPE(tavrin::CodeGenerationMode)
+Q_DECLARE_METATYPE(tavrin::SendMode)
+
+namespace {
+
+// The project of the example: C:\work\tool with the folders include and src.
+test::FakeFileSource exampleProject()
+{
+    test::FakeFileSource files(PathRules::windows());
+    files.addFolder(u"C:\\work\\tool"_qs);
+    files.addFolder(u"C:\\work\\tool\\include"_qs);
+    files.addFolder(u"C:\\work\\tool\\src"_qs);
+    files.addFile(u"C:\\work\\tool\\src\\main.c"_qs, "int main(void) { return 0; }\n");
+    files.addFile(u"C:\\work\\tool\\src\\acme.c"_qs, "Acme  \r\n\r\n\r\nAcme();\r\n");
+    files.addFile(u"C:\\work\\tool\\src\\widget.h"_qs, "struct AcmeWidget;\n");
+    files.addFile(u"D:\\other\\notes.bin"_qs, "\x01\x02");
+    return files;
+}
+
+const QString treeSection
+    = u"项目根目录结构 (仅显示目录, 最多3级, 排除隐藏项):\n---\ntool\n├─ include\n└─ src\n---\n\n"_qs;
+const QString question = u"  --- 用户的提问 Start ---\nWhy does it crash?\n\n  --- 用户的提问 End ---\n"_qs;
+const QString completeCodeEnd = u"给出修改后的完整代码\n\n中文回答我\n"_qs;
+
+} // namespace
+
+class TestPromptDocument : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { console::setEchoToStandardError(false); }
+
+    // The example document, on Windows paths, to the byte.
+    void windowsExample()
+    {
+        const test::FakeFileSource files = exampleProject();
+        PromptRequest request;
+        request.projectIntro = u"A small tool."_qs;
+        request.promptText = u"Why does it crash?"_qs;
+        request.initialDirectoryPath = u"C:\\work\\tool"_qs;
+        request.selectedFiles = {u"C:\\work\\tool\\src\\main.c"_qs, u"D:\\other\\notes.bin"_qs};
+        const QByteArray expected = "A small tool.\n"
+                                    "\n"
+                                    "项目根目录结构 (仅显示目录, 最多3级, 排除隐藏项):\n"
+                                    "---\n"
+                                    "tool\n"
+                                    "├─ include\n"
+                                    "└─ src\n"
+                                    "---\n"
+                                    "\n"
+                                    "这个项目中可能与问题相关的2个文件如下：\n"
+                                    "---\n"
+                                    "src\\main.c\n"
+                                    "  --- File Content Start ---\n"
+                                    "int main(void) { return 0; }\n"
+                                    "\n"
+                                    "  --- File Content End ---\n"
+                                    "---\n"
+                                    "D:\\other\\notes.bin\n"
+                                    "  (非文本文件或无法识别，已跳过内容)\n"
+                                    "---\n"
+                                    "\n"
+                                    "  --- 用户的提问 Start ---\n"
+                                    "Why does it crash?\n"
+                                    "\n"
+                                    "  --- 用户的提问 End ---\n"
+                                    "给出修改后的完整代码\n"
+                                    "\n"
+                                    "中文回答我\n";
+        QCOMPARE(_composePromptDocument(request, PathRules::windows(), files), expected);
+        QCOMPARE(files.readPaths(), QStringList{u"C:\\work\\tool\\src\\main.c"_qs});
+    }
+
+    void sections_data()
+    {
+        QTest::addColumn<QString>("intro");
+        QTest::addColumn<QString>("root"); // empty: no root
+        QTest::addColumn<QStringList>("selected");
+        QTest::addColumn<CodeGenerationMode>("mode");
+        QTest::addColumn<SendMode>("send");
+        QTest::addColumn<QStringList>("rules"); // "id|originalString|placeholder"
+        QTest::addColumn<QStringList>("uploaded"); // "-" alone: none
+        QTest::addColumn<QString>("expected");
+
+        const QString tool = u"C:\\work\\tool"_qs;
+        const QStringList noFiles;
+        const QStringList noRules;
+        const QStringList noUploads{u"-"_qs};
+        const auto original = SendMode::original;
+        const auto compressed = SendMode::compressedAndAnonymized;
+        const auto complete = CodeGenerationMode::completeCode;
+
+        QTest::newRow("no intro, no files") << QString() << tool << noFiles << complete << original << noRules
+                                            << noUploads << treeSection + question + completeCodeEnd;
+        QTest::newRow("intro with line breaks")
+            << u"Line one.\r\nLine two."_qs << tool << noFiles << complete << original << noRules << noUploads
+            << u"Line one.\r\nLine two.\n\n"_qs + treeSection + question + completeCodeEnd;
+        QTest::newRow("no root: hint line and base names")
+            << QString() << QString() << QStringList{u"C:\\work\\tool\\src\\main.c"_qs} << complete << original
+            << noRules << noUploads
+            << u"[提示: 未设置项目根目录，无法生成目录结构树]\n\n这个项目中可能与问题相关的1个文件如下：\n---\nmain.c\n"
+               u"  --- File Content Start ---\nint main(void) { return 0; }\n\n  --- File Content End ---\n---\n\n"_qs
+                + question + completeCodeEnd;
+        QTest::newRow("missing root: error between the rules, paths still relative")
+            << QString() << u"C:\\gone"_qs << QStringList{u"C:\\gone\\a.txt"_qs} << complete << original << noRules
+            << noUploads
+            << u"项目根目录结构 (仅显示目录, 最多3级, 排除隐藏项):\n---\n[错误: 根目录不存在或无法访问 "
+               u"'C:\\gone']\n---\n\n"
+               u"这个项目中可能与问题相关的1个文件如下：\n---\na.txt\n  错误：无法读取此文件内容 (No such file or "
+               u"directory)\n---\n\n"_qs
+                + question + completeCodeEnd;
+        QTest::newRow("key changes") << QString() << tool << noFiles << CodeGenerationMode::keyChanges << original
+                                     << noRules << noUploads
+                                     << treeSection + question
+                + u"给出修改后的关键代码：\n1. 每个关键代码片段你要告诉我从哪里修改到哪里结束\n2. "
+                  u"考虑到我是一个懒人，你给出的每个关键代码片段都要是完整的，我直接复制到指定位置粘贴即可\n\n中文回答我\n"_qs;
+        QTest::newRow("ask for more files")
+            << QString() << tool << noFiles << CodeGenerationMode::askForMoreFiles << original << noRules << noUploads
+            << treeSection + question
+                + u"根据我给你的代码以及问题，你判断一下是否能解答我的问题，如果还不能，请告诉我还需要给你哪些代码\n\n"
+                  u"中文回答我\n"_qs;
+        QTest::newRow("direct file modification")
+            << QString() << tool << noFiles << CodeGenerationMode::directFileModification << original << noRules
+            << noUploads << treeSection + question + u"请根据上述信息处理我的请求。\n中文回答我\n"_qs;
+        QTest::newRow("rules that match nothing: no note")
+            << QString() << tool << QStringList{u"C:\\work\\tool\\src\\main.c"_qs} << complete << compressed
+            << QStringList{u"1|Nowhere|P1"_qs} << noUploads
+            << treeSection
+                + u"这个项目中可能与问题相关的1个文件如下：\n---\nsrc\\main.c\n  --- File Content Start ---\n"
+                  u"int main(void) { return 0; }\n  --- File Content End ---\n---\n\n"_qs
+                + question + completeCodeEnd;
+        QTest::newRow("original never anonymises")
+            << QString() << tool << QStringList{u"C:\\work\\tool\\src\\widget.h"_qs} << complete << original
+            << QStringList{u"1|Acme|P1"_qs} << noUploads
+            << treeSection
+                + u"这个项目中可能与问题相关的1个文件如下：\n---\nsrc\\widget.h\n  --- File Content Start ---\n"
+                  u"struct AcmeWidget;\n\n  --- File Content End ---\n---\n\n"_qs
+                + question + completeCodeEnd;
+        QTest::newRow("one rule in two files is noted once, then the uploads")
+            << QString() << tool
+            << QStringList{u"C:\\work\\tool\\src\\acme.c"_qs, u"C:\\work\\tool\\src\\main.c"_qs,
+                           u"C:\\work\\tool\\src\\widget.h"_qs}
+            << complete << compressed << QStringList{u"1|Widget|P2"_qs, u"2|Acme|P1"_qs, u"3|main|P3"_qs}
+            << QStringList{u"img_1.png"_qs, u"img_2.png"_qs}
+            << treeSection
+                + u"这个项目中可能与问题相关的3个文件如下：\n---\nsrc\\acme.c\n  --- File Content Start ---\n"
+                  u"P1\n\nP1();\n  --- File Content End ---\n---\nsrc\\main.c\n  --- File Content Start ---\n"
+                  u"int P3(void) { return 0; }\n  --- File Content End ---\n---\nsrc\\widget.h\n"
+                  u"  --- File Content Start ---\nstruct P1P2;\n  --- File Content End ---\n---\n\n"_qs
+                + question + completeCodeEnd
+                + u"\n--- 脱敏说明 ---\n请注意：以下占位符在大模型生成的代码中需要被还原：\n\"P1\"\n\"P3\"\n\"P2\"\n"
+                  u"--- 脱敏说明结束 ---\n\n\nimg_1.png\nimg_2.png\n\n"_qs;
+        QTest::newRow("uploads without a note")
+            << QString() << tool << noFiles << complete << original << noRules << QStringList{u"a.jpg"_qs}
+            << treeSection + question + completeCodeEnd + u"\n\na.jpg\n\n"_qs;
+        QTest::newRow("empty upload list") << QString() << tool << noFiles << complete << original << noRules
+                                           << QStringList() << treeSection + question + completeCodeEnd;
+    }
+
+    void sections()
+    {
+        QFETCH(QString, intro);
+        QFETCH(QString, root);
+        QFETCH(QStringList, selected);
+        QFETCH(CodeGenerationMode, mode);
+        QFETCH(SendMode, send);
+        QFETCH(QStringList, rules);
+        QFETCH(QStringList, uploaded);
+        QFETCH(QString, expected);
+
+        PromptRequest request;
+        request.projectIntro = intro;
+        request.promptText = u"Why does it crash?"_qs;
+        request.codeGenerationMode = mode;
+        request.sendMode = send;
+        if (!root.isEmpty())
+            request.initialDirectoryPath = root;
+        request.selectedFiles = selected;
+        for (const QString& spec : rules) {
+            const QStringList parts = spec.split(u'|');
+            request.anonymizationRules.append(AnonymizationRule{parts[0], parts[1], parts[2]});
+        }
+        if (uploaded != QStringList{u"-"_qs})
+            request.uploadedImageNames = uploaded;
+
+        const QByteArray document = _composePromptDocument(request, PathRules::windows(), exampleProject());
+        QCOMPARE(QString::fromUtf8(document), expected);
+    }
+
+    void displayPaths_data()
+    {
+        QTest::addColumn<bool>("windows");
+        QTest::addColumn<QString>("root"); // "-": none
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("inside") << true << u"C:\\work\\tool"_qs << u"C:\\work\\tool\\src\\main.c"_qs
+                                << u"src\\main.c"_qs;
+        QTest::newRow("either separator, any ASCII case")
+            << true << u"c:/Work/TOOL/"_qs << u"C:\\work\\tool/src/deep\\x.c"_qs << u"src\\deep\\x.c"_qs;
+        QTest::newRow("other drive") << true << u"C:\\work\\tool"_qs << u"D:\\other\\notes.bin"_qs
+                                     << u"D:\\other\\notes.bin"_qs;
+        QTest::newRow("a sibling with the root's name as prefix")
+            << true << u"C:\\work\\tool"_qs << u"C:\\work\\tools\\a.c"_qs << u"C:\\work\\tools\\a.c"_qs;
+        QTest::newRow("empty root is no root") << true << QString() << u"C:\\a\\b.c"_qs << u"b.c"_qs;
+        QTest::newRow("no root") << false << u"-"_qs << u"/home/u/p/a.txt"_qs << u"a.txt"_qs;
+        QTest::newRow("POSIX inside") << false << u"/home/u/p"_qs << u"/home/u/p/lib/a.txt"_qs << u"lib/a.txt"_qs;
+        QTest::newRow("POSIX keeps case") << false << u"/home/u/p"_qs << u"/home/u/P/a.txt"_qs << u"/home/u/P/a.txt"_qs;
+    }
+
+    void displayPaths()
+    {
+        QFETCH(bool, windows);
+        QFETCH(QString, root);
+        QFETCH(QString, path);
+        QFETCH(QString, shown);
+        const std::optional<QString> rootPath = root == u"-" ? std::nullopt : std::optional<QString>(root);
+        QCOMPARE(displayPath(path, rootPath, windows ? PathRules::windows() : PathRules::posix()), shown);
+    }
+
+    // Folders drop out, a vanished path stays, and the rest follow UTF-16 code units.
+    void selectionAsAGenerationTakesIt()
+    {
+        test::FakeFileSource files(PathRules::windows());
+        files.addFolder(u"C:\\p\\lib"_qs);
+        files.addFile(u"C:\\p\\a.txt"_qs, "a");
+        files.addFile(u"C:\\p\\B.txt"_qs, "b");
+        files.addFile(u"C:\\p\\lib2\\b.txt"_qs, "b");
+        files.addFile(u"C:\\p\\lib\\a.txt"_qs, "a");
+        const QStringList selected{u"C:\\p\\lib\\a.txt"_qs, u"C:\\p\\a.txt"_qs,       u"C:\\p\\lib"_qs,
+                                   u"C:\\p\\gone.txt"_qs,   u"C:\\p\\lib2\\b.txt"_qs, u"C:\\p\\B.txt"_qs};
+        QCOMPARE(selectedFilesForPrompt(selected, files),
+                 (QStringList{u"C:\\p\\B.txt"_qs, u"C:\\p\\a.txt"_qs, u"C:\\p\\gone.txt"_qs, u"C:\\p\\lib2\\b.txt"_qs,
+                              u"C:\\p\\lib\\a.txt"_qs}));
+    }
+
+    // Streaming to a device gives the same bytes as composing in memory, large files included.
+    void streamsToADevice()
+    {
+        test::FakeFileSource files = exampleProject();
+        QByteArray big;
+        for (int i = 0; big.size() < 700000; ++i)
+            big += "line " + QByteArray::number(i) + " 名字\r\n";
+        files.addFile(u"C:\\work\\tool\\src\\big.txt"_qs, big);
+        PromptRequest request;
+        request.promptText = u"q"_qs;
+        request.initialDirectoryPath = u"C:\\work\\tool"_qs;
+        request.selectedFiles = {u"C:\\work\\tool\\src\\big.txt"_qs, u"C:\\work\\tool\\src\\main.c"_qs};
+
+        QBuffer device;
+        QVERIFY(device.open(QIODevice::WriteOnly));
+        DocumentWriter out(device);
+        writePromptDocument(request, out, PathRules::windows(), files);
+        const QByteArray inMemory = _composePromptDocument(request, PathRules::windows(), files);
+        QVERIFY(inMemory.contains(big));
+        QCOMPARE(device.data(), inMemory);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPromptDocument)
+#include "test_prompt_document.moc"
