@@ -1,0 +1,216 @@
+#include "common/failure.h"
+#include "prompt/cli/cli_options.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tavrin;
+
+namespace {
+
+struct Run
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Run run(const QStringList& arguments, const QString& workingFolder)
+{
+    QProcess process;
+    process.setWorkingDirectory(workingFolder);
+    process.start(QStringLiteral(TAVRIN_PROMPT_EXECUTABLE), arguments);
+    if (!process.waitForFinished(60000))
+        qFatal("tavrin-prompt did not finish");
+    return Run{process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),
+               process.readAllStandardError()};
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write a fixture");
+}
+
+const QByteArray questionBlock = "  --- 用户的提问 Start ---\nWhy?\n\n  --- 用户的提问 End ---\n"
+                                 "给出修改后的完整代码\n\n中文回答我\n";
+
+} // namespace
+
+class TestTavrinPromptCli : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_root;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_root = m_dir.filePath(u"proj"_qs);
+        writeFile(m_root + u"/src/b.c"_qs, "int b;\r\n\r\n\r\n");
+        writeFile(m_root + u"/src/A.c"_qs, "Acme a;  \n");
+        writeFile(m_root + u"/lib/x/y/z/deep.txt"_qs, "deep");
+        writeFile(m_dir.filePath(u"rules.json"_qs), R"([{"id":"1","originalString":"Acme","placeholder":"P1"}])");
+        writeFile(m_dir.filePath(u"damaged.json"_qs), R"([{"id":"1","originalString":"Acme","placeholder":2}])");
+        writeFile(m_dir.filePath(u"question.txt"_qs), "\xEF\xBB\xBF  Why?\n\n");
+    }
+
+    void parsesOptions_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("error"); // empty: accepted
+        QTest::newRow("everything") << QStringList{
+            u"--root"_qs,  u"r"_qs,      u"--intro"_qs,    u"i"_qs,      u"--question"_qs,
+            u"q"_qs,       u"--mode"_qs, u"keyChanges"_qs, u"--send"_qs, u"compressedAndAnonymized"_qs,
+            u"--rules"_qs, u"f"_qs,      u"--save"_qs,     u"a"_qs,      u"--"_qs,
+            u"--b"_qs} << QString();
+        QTest::newRow("unknown option") << QStringList{u"--question"_qs, u"q"_qs, u"--verbose"_qs}
+                                        << u"unknown option --verbose"_qs;
+        QTest::newRow("missing value") << QStringList{u"--question"_qs} << u"option --question needs a value"_qs;
+        QTest::newRow("given twice") << QStringList{u"--root"_qs, u"a"_qs, u"--root"_qs, u"b"_qs}
+                                     << u"option --root is given twice"_qs;
+        QTest::newRow("both introductions") << QStringList{u"--intro"_qs, u"a"_qs, u"--intro-file"_qs, u"b"_qs}
+                                            << u"give the introduction with --intro or --intro-file, not both"_qs;
+        QTest::newRow("both questions") << QStringList{u"--question"_qs, u"a"_qs, u"--question-file"_qs, u"b"_qs}
+                                        << u"give the question with --question or --question-file, not both"_qs;
+        QTest::newRow("unknown mode") << QStringList{u"--mode"_qs, u"CompleteCode"_qs}
+                                      << u"unknown value 'CompleteCode' for --mode (expected "
+                                         u"completeCode|keyChanges|askForMoreFiles|directFileModification)"_qs;
+        QTest::newRow("unknown send mode") << QStringList{u"--send"_qs, u"compressed"_qs}
+                                           << u"unknown value 'compressed' for --send (expected "
+                                              u"original|compressedAndAnonymized)"_qs;
+    }
+
+    void parsesOptions()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, error);
+        try {
+            const CliOptions options = parseCliArguments(arguments);
+            QVERIFY2(error.isEmpty(), qPrintable(u"accepted, expected: " + error));
+            QCOMPARE(options.root, std::optional<QString>(u"r"_qs));
+            QCOMPARE(options.intro, std::optional<QString>(u"i"_qs));
+            QCOMPARE(options.question, std::optional<QString>(u"q"_qs));
+            QVERIFY(options.mode == CodeGenerationMode::keyChanges);
+            QVERIFY(options.send == SendMode::compressedAndAnonymized);
+            QCOMPARE(options.rulesFile, std::optional<QString>(u"f"_qs));
+            QVERIFY(options.save);
+            QCOMPARE(options.files, (QStringList{u"a"_qs, u"--b"_qs}));
+        } catch (const Failure& failure) {
+            QCOMPARE(failure.description(), error);
+        }
+    }
+
+    // The selection is taken as the window takes it: relative paths against the working
+    // folder, folders dropped, the rest in UTF-16 order; texts trimmed.
+    void writesTheDocument()
+    {
+        const Run result = run({u"--root"_qs, u"proj"_qs, u"--intro"_qs, u"  Intro.\n"_qs, u"--question-file"_qs,
+                                u"question.txt"_qs, u"proj/src/b.c"_qs, u"proj/src"_qs, m_root + u"/src/A.c"_qs},
+                               m_dir.path());
+        QCOMPARE(result.err, QByteArray());
+        QCOMPARE(result.exitCode, 0);
+        const QByteArray expected = "Intro.\n\n"
+                                    "项目根目录结构 (仅显示目录, 最多3级, 排除隐藏项):\n---\n"
+                                    "proj\n├─ lib\n│   └─ x\n│       └─ y\n└─ src\n---\n\n"
+                                    "这个项目中可能与问题相关的2个文件如下：\n---\n"
+                                    "src/A.c\n  --- File Content Start ---\nAcme a;  \n\n  --- File Content End ---\n"
+                                    "---\n"
+                                    "src/b.c\n  --- File Content Start ---\nint b;\r\n\r\n\r\n\n"
+                                    "  --- File Content End ---\n---\n\n"
+            + questionBlock;
+        QCOMPARE(result.out, expected);
+    }
+
+    void compressesWithRulesAndNoRoot()
+    {
+        const Run result = run({u"--question"_qs, u"Why?"_qs, u"--send"_qs, u"compressedAndAnonymized"_qs,
+                                u"--rules"_qs, u"rules.json"_qs, u"proj/src/A.c"_qs},
+                               m_dir.path());
+        QCOMPARE(result.exitCode, 0);
+        const QByteArray expected = "[提示: 未设置项目根目录，无法生成目录结构树]\n\n"
+                                    "这个项目中可能与问题相关的1个文件如下：\n---\n"
+                                    "A.c\n  --- File Content Start ---\nP1 a;\n  --- File Content End ---\n---\n\n"
+            + questionBlock
+            + "\n--- 脱敏说明 ---\n请注意：以下占位符在大模型生成的代码中需要被还原：\n\"P1\"\n--- 脱敏说明结束 ---\n";
+        QCOMPARE(result.out, expected);
+    }
+
+    void savesIntoThePromptFolder()
+    {
+        const QStringList arguments{u"--root"_qs, m_root, u"--question"_qs, u"Why?"_qs, u"proj/src/A.c"_qs};
+        const Run printed = run(arguments, m_dir.path());
+        const Run saved = run(arguments + QStringList{u"--save"_qs}, m_dir.path());
+        QCOMPARE(saved.exitCode, 0);
+        const QString path = QString::fromUtf8(saved.out).chopped(1);
+        QCOMPARE(saved.out.back(), '\n');
+        QCOMPARE(QFileInfo(path).path(), m_root + u"/.qzr_prompts"_qs);
+        QVERIFY2(QFileInfo(path).fileName().startsWith(u"prompt_"_qs), qPrintable(path));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), printed.out);
+
+        // A second prompt of the same second gets a name of its own.
+        const Run again = run(arguments + QStringList{u"--save"_qs}, m_dir.path());
+        QCOMPARE(again.exitCode, 0);
+        QVERIFY(again.out != saved.out);
+        QVERIFY(QDir(m_root + u"/.qzr_prompts"_qs).removeRecursively());
+    }
+
+    void refusesBadInput_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("message");
+        QTest::newRow("blank question") << QStringList{u"--root"_qs, u"proj"_qs, u"--question"_qs, u" \n\t"_qs,
+                                                       u"--save"_qs}
+                                        << QByteArray("the question is empty");
+        QTest::newRow("no question") << QStringList{u"--root"_qs, u"proj"_qs} << QByteArray("the question is empty");
+        QTest::newRow("root is a file") << QStringList{u"--root"_qs, u"question.txt"_qs, u"--question"_qs, u"q"_qs}
+                                        << QByteArray("the root is not a folder");
+        QTest::newRow("missing root") << QStringList{u"--root"_qs, u"nowhere"_qs, u"--question"_qs, u"q"_qs}
+                                      << QByteArray("the root is not a folder");
+        QTest::newRow("save without root")
+            << QStringList{u"--question"_qs, u"q"_qs, u"--save"_qs} << QByteArray("--save needs --root");
+        QTest::newRow("rules file missing") << QStringList{u"--root"_qs,  u"proj"_qs,      u"--question"_qs, u"q"_qs,
+                                                           u"--rules"_qs, u"none.json"_qs, u"--save"_qs}
+                                            << QByteArray("cannot read the rules file");
+        QTest::newRow("rules file damaged") << QStringList{u"--root"_qs,  u"proj"_qs,         u"--question"_qs, u"q"_qs,
+                                                           u"--rules"_qs, u"damaged.json"_qs, u"--save"_qs}
+                                            << QByteArray("the rules file is damaged");
+        QTest::newRow("question file missing")
+            << QStringList{u"--question-file"_qs, u"none.txt"_qs} << QByteArray("cannot read the question file");
+        QTest::newRow("unknown option") << QStringList{u"--root"_qs, u"proj"_qs,   u"--question"_qs,
+                                                       u"q"_qs,      u"--save"_qs, u"--force"_qs}
+                                        << QByteArray("unknown option --force");
+    }
+
+    void refusesBadInput()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, message);
+        const Run result = run(arguments, m_dir.path());
+        QVERIFY(result.exitCode > 0);
+        QCOMPARE(result.out, QByteArray());
+        const QByteArray expectedStart = "tavrin-prompt: " + message;
+        QVERIFY2(result.err.startsWith(expectedStart), result.err.constData());
+        QVERIFY(!QFileInfo::exists(m_root + u"/.qzr_prompts"_qs));
+    }
+
+    void explainsItself()
+    {
+        const Run result = run({u"--help"_qs}, m_dir.path());
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY(result.out.startsWith("Usage: tavrin-prompt [--root DIR]"));
+        QCOMPARE(result.err, QByteArray());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTavrinPromptCli)
+#include "test_tavrin_prompt_cli.moc"
