@@ -27,13 +27,6 @@ QStringList names(const QList<DirectoryEntry>& entries)
     return result;
 }
 
-// A workspace restored onto `root` as its project, showing `current`.
-MyHomePageState& startOn(TestWorkspace& workspace, const QString& root, const QString& current)
-{
-    workspace.writePreferences(QByteArray(R"({"initialDirectoryPath": ")") + root.toUtf8()
-                               + R"(", "currentDirectoryPath": ")" + current.toUtf8() + "\"}");
-    return workspace.start();
-}
 } // namespace
 
 class TestBrowsingOps : public QObject
@@ -87,7 +80,7 @@ private Q_SLOTS:
         makeFile(root + u"/main.c"_qs);
         const QString prompt = makeFile(root + u"/.qzr_prompts/prompt_20240315_142507.txt"_qs, "hello");
         TestWorkspace workspace;
-        MyHomePageState& state = startOn(workspace, old.path(), old.path());
+        MyHomePageState& state = workspace.startOn(old.path(), old.path());
         state.setState([&] { state.selectedFilePaths.insert(old.path() + u"/x"_qs); });
         QSignalSpy scrolled(state.fileListScrollController, &ScrollHandle::jumpToTopRequested);
 
@@ -115,7 +108,7 @@ private Q_SLOTS:
     {
         QTemporaryDir project;
         TestWorkspace workspace;
-        MyHomePageState& state = startOn(workspace, project.path(), project.path());
+        MyHomePageState& state = workspace.startOn(project.path(), project.path());
         state.setState([&] { state.selectedFilePaths.insert(project.path() + u"/a"_qs); });
         workspace.platform.queueDirectoryPick(project.path());
         finish(state._pickDirectory());
@@ -130,7 +123,7 @@ private Q_SLOTS:
         makeFile(root + u"/main.c"_qs);
         const QString prompt = makeFile(root + u"/.qzr_prompts/prompt_20240315_142507.txt"_qs, "shown");
         TestWorkspace workspace;
-        MyHomePageState& state = startOn(workspace, root, root);
+        MyHomePageState& state = workspace.startOn(root, root);
         const QList<DirectoryEntry> entriesBefore = state.directoryEntries;
 
         workspace.platform.queueDirectoryPick(std::nullopt);
@@ -167,7 +160,7 @@ private Q_SLOTS:
         const QString root = project.path();
         const QString sub = makeFolder(root + u"/sub"_qs);
         TestWorkspace workspace;
-        MyHomePageState& state = startOn(workspace, root, root);
+        MyHomePageState& state = workspace.startOn(root, root);
         QDir(sub).removeRecursively();
 
         state._loadDirectoryContents(sub);
@@ -183,7 +176,7 @@ private Q_SLOTS:
     {
         QTemporaryDir project;
         TestWorkspace workspace;
-        MyHomePageState& state = startOn(workspace, project.path(), project.path());
+        MyHomePageState& state = workspace.startOn(project.path(), project.path());
         const qsizetype messagesBefore = workspace.platform.messages.size();
         console::Capture console;
         const QString gone = project.path() + u"/gone"_qs;
@@ -204,7 +197,7 @@ private Q_SLOTS:
         const QString sub = makeFolder(root + u"/a"_qs);
         const QString deeper = makeFolder(sub + u"/b"_qs);
         TestWorkspace workspace;
-        MyHomePageState& state = startOn(workspace, root, deeper);
+        MyHomePageState& state = workspace.startOn(root, deeper);
 
         state._navigateBack();
         TestWorkspace::settle();
@@ -225,7 +218,7 @@ private Q_SLOTS:
         const QString root = makeFolder(project.path() + u"/root"_qs);
         const QString outside = makeFolder(elsewhere.path() + u"/x"_qs);
         TestWorkspace workspace;
-        MyHomePageState& state = startOn(workspace, root, outside);
+        MyHomePageState& state = workspace.startOn(root, outside);
         console::Capture console;
         state._navigateBack();
         TestWorkspace::settle();

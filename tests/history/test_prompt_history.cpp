@@ -22,11 +22,6 @@ QByteArray readAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
-MyHomePageState& startOn(TestWorkspace& workspace, const QString& root)
-{
-    workspace.writePreferences(QByteArray(R"({"initialDirectoryPath": ")") + root.toUtf8() + "\"}");
-    return workspace.start();
-}
 } // namespace
 
 class TestPromptHistory : public QObject
@@ -76,7 +71,7 @@ private Q_SLOTS:
         const QString a = makeFile(folder + u"/prompt_20240101_090000.txt"_qs, "a");
         const QString b = makeFile(folder + u"/prompt_20240315_142507.txt"_qs, "b");
         TestWorkspace workspace;
-        MyHomePageState& state = startOn(workspace, project.path());
+        MyHomePageState& state = workspace.startOn(project.path());
         QCOMPARE(state.selectedPromptFile, b); // newest without a previous selection
 
         state.setState([&] { state.selectedPromptFile = a; });
@@ -112,7 +107,7 @@ private Q_SLOTS:
             = makeFile(project.path() + u"/.qzr_prompts/prompt_20240101_090000.txt"_qs, "\xD6\xD0\xCE\xC4");
         TestWorkspace workspace;
         console::Capture console;
-        MyHomePageState& state = startOn(workspace, project.path());
+        MyHomePageState& state = workspace.startOn(project.path());
         QCOMPARE(state.selectedPromptFile, prompt);
         QCOMPARE(state.promptDisplayController->toPlainText(), QString::fromUtf16(statusReadFailed));
         QVERIFY(console.anyStartsWith(u"读取提示词文件失败: "_qs));
@@ -127,7 +122,7 @@ private Q_SLOTS:
         QTemporaryDir project;
         const QString prompt = makeFile(project.path() + u"/.qzr_prompts/prompt_20240101_090000.txt"_qs, "old");
         TestWorkspace workspace;
-        MyHomePageState& state = startOn(workspace, project.path());
+        MyHomePageState& state = workspace.startOn(project.path());
         state.promptDisplayFocusNode->setHasFocus(true);
         state.promptDisplayController->setPlainText(u"新的 text\u00A0with no-break space"_qs);
         QCOMPARE(readAll(prompt), QByteArray("old")); // gaining the focus writes nothing
@@ -143,7 +138,7 @@ private Q_SLOTS:
         QTemporaryDir project;
         const QString prompt = makeFile(project.path() + u"/.qzr_prompts/prompt_20240101_090000.txt"_qs, "old");
         TestWorkspace workspace;
-        MyHomePageState& state = startOn(workspace, project.path());
+        MyHomePageState& state = workspace.startOn(project.path());
         state.setState([&] { state.isGenerating = true; });
         state.promptDisplayController->setPlainText(u"edit"_qs);
         console::Capture console;
@@ -158,7 +153,7 @@ private Q_SLOTS:
         const QString folder = project.path() + u"/.qzr_prompts"_qs;
         makeFile(folder + u"/prompt_20240101_090000.txt"_qs, "old");
         TestWorkspace workspace;
-        MyHomePageState& state = startOn(workspace, project.path());
+        MyHomePageState& state = workspace.startOn(project.path());
         // The file turned into a folder: it can no longer be replaced.
         const QString blocked = folder + u"/prompt_20240101_090000.txt"_qs;
         QFile::remove(blocked);
@@ -175,7 +170,7 @@ private Q_SLOTS:
         QTemporaryDir project;
         TestWorkspace workspace;
         console::Capture console;
-        MyHomePageState& state = startOn(workspace, project.path());
+        MyHomePageState& state = workspace.startOn(project.path());
         QVERIFY(state.savedPromptFiles.isEmpty());
         QVERIFY(!QFileInfo::exists(project.path() + u"/.qzr_prompts"_qs));
         QVERIFY(console.contains(u"提示词目录不存在: "_qs + project.path() + u"/.qzr_prompts"));
@@ -185,7 +180,7 @@ private Q_SLOTS:
     {
         QTemporaryDir project;
         TestWorkspace workspace;
-        MyHomePageState& state = startOn(workspace, project.path());
+        MyHomePageState& state = workspace.startOn(project.path());
         console::Capture console;
         const std::optional<QString> folder = finish(state._getOrCreatePromptsSaveDirectory());
         QCOMPARE(folder, project.path() + u"/.qzr_prompts"_qs);
@@ -205,7 +200,7 @@ private Q_SLOTS:
         QTemporaryDir project;
         makeFile(project.path() + u"/.qzr_prompts"_qs, "a file in the way");
         TestWorkspace workspace;
-        MyHomePageState& state = startOn(workspace, project.path());
+        MyHomePageState& state = workspace.startOn(project.path());
         QCOMPARE(finish(state._getOrCreatePromptsSaveDirectory()), std::nullopt);
         QVERIFY(workspace.platform.messages.last().text.startsWith(u"无法创建或访问提示词保存目录: "_qs));
         QCOMPARE(workspace.platform.messages.last().tone, MessageTone::error);

@@ -37,6 +37,15 @@ MyHomePageState& TestWorkspace::start()
     return *state;
 }
 
+MyHomePageState& TestWorkspace::startOn(const QString& root, const QString& current)
+{
+    QJsonObject stored{{u"initialDirectoryPath"_qs, root}};
+    if (!current.isEmpty())
+        stored.insert(u"currentDirectoryPath"_qs, current);
+    writePreferences(QJsonDocument(stored).toJson());
+    return start();
+}
+
 void TestWorkspace::settle()
 {
     // Deferred steps and fake waits each take a turn or two of the event loop; a few

@@ -24,6 +24,8 @@ struct TestWorkspace
 
     // Creates the state and runs its initialisation; waits until the restore has settled.
     MyHomePageState& start();
+    // The same, restoring `root` as the project and showing `current` (the root when empty).
+    MyHomePageState& startOn(const QString& root, const QString& current = {});
     // Lets every pending deferred step, save and listing finish.
     static void settle();
 
