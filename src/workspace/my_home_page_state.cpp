@@ -85,18 +85,6 @@ void MyHomePageState::_handleFocusChange()
         _saveState();
 }
 
-void MyHomePageState::_hideFullScreenPromptEditor()
-{
-    if (!isFullScreenEditorVisible)
-        return;
-    setState([this] {
-        if (fullScreenEditorOverlay)
-            fullScreenEditorOverlay->remove();
-        fullScreenEditorOverlay = nullptr;
-        isFullScreenEditorVisible = false;
-    });
-}
-
 void MyHomePageState::setPromptDisplayText(const QString& text)
 {
     if (documentText(promptDisplayController) != text)

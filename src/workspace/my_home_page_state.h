@@ -109,10 +109,15 @@ public:
     QCoro::Task<> _saveEditedPrompt();
     void _handlePromptDisplayFocusChange();
 
+    // ---- Prompt composition ----
+    QCoro::Task<> _generateAndSavePrompt();
+
+    // ---- Full-screen question editor ----
+    void _showFullScreenPromptEditor();
+    void _hideFullScreenPromptEditor();
+
     // ---- Window ----
     QCoro::Task<> _handleWindowClose();
-    // Closes the full-screen question editor; the editor's own behaviour comes with its view.
-    void _hideFullScreenPromptEditor();
 
 Q_SIGNALS:
     void changed();
