@@ -28,6 +28,11 @@ inline bool isLineTerminator(char16_t c)
     return c == u'\n' || c == u'\r' || c == 0x2028 || c == 0x2029;
 }
 
+inline qsizetype nextLineFeed(const char16_t* text, qsizetype size, qsizetype from)
+{
+    return QStringView(text, size).indexOf(u'\n', from);
+}
+
 inline void moveDown(char16_t* buffer, qsizetype to, qsizetype from, qsizetype count)
 {
     if (to != from && count > 0)
@@ -37,11 +42,10 @@ inline void moveDown(char16_t* buffer, qsizetype to, qsizetype from, qsizetype c
 // Step 1: right-trim every "\n"-separated piece. Returns the new length; works in place.
 qsizetype trimLineEnds(char16_t* text, qsizetype size)
 {
-    const QStringView view(text, size);
     qsizetype written = 0;
     qsizetype start = 0;
     while (true) {
-        qsizetype end = view.indexOf(u'\n', start);
+        qsizetype end = nextLineFeed(text, size, start);
         const bool last = end < 0;
         if (last)
             end = size;
@@ -145,6 +149,35 @@ qsizetype squeezeLineBreaks(char16_t* text, qsizetype size)
     return written + (size - copyFrom);
 }
 
+// Steps 2 and 3 for a text whose only line terminator is "\n", after step 1. Every non-empty
+// line then ends in a character that is not white space, so /^\s+$/m matches only runs of
+// empty lines, and it leaves one line feed of each: together with step 3, every run of three
+// or more line feeds becomes two. Runs at the ends may stay longer; step 4 removes them.
+qsizetype collapseEmptyLines(char16_t* text, qsizetype size)
+{
+    qsizetype written = 0;
+    qsizetype copyFrom = 0;
+    qsizetype position = nextLineFeed(text, size, 0);
+    while (position >= 0) {
+        qsizetype end = position + 1;
+        while (end < size && text[end] == u'\n')
+            ++end;
+        if (end - position >= 3) {
+            moveDown(text, written, copyFrom, position + 2 - copyFrom);
+            written += position + 2 - copyFrom;
+            copyFrom = end;
+        }
+        position = nextLineFeed(text, size, end);
+    }
+    moveDown(text, written, copyFrom, size - copyFrom);
+    return written + (size - copyFrom);
+}
+
+bool hasOtherLineTerminators(QStringView text)
+{
+    return text.contains(u'\r') || text.contains(QChar(0x2028)) || text.contains(QChar(0x2029));
+}
+
 } // namespace
 
 QString compressCode(QString text)
@@ -153,8 +186,12 @@ QString compressCode(QString text)
         return text;
     char16_t* buffer = reinterpret_cast<char16_t*>(text.data());
     qsizetype size = trimLineEnds(buffer, text.size());
-    size = removeBlankRuns(buffer, size);
-    size = squeezeLineBreaks(buffer, size);
+    if (hasOtherLineTerminators(QStringView(buffer, size))) {
+        size = removeBlankRuns(buffer, size);
+        size = squeezeLineBreaks(buffer, size);
+    } else {
+        size = collapseEmptyLines(buffer, size);
+    }
 
     // Step 4: trim the whole text.
     qsizetype start = 0;
