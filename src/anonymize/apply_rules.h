@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <vector>
 
 namespace tavrin {
 
@@ -12,5 +13,30 @@ namespace tavrin {
 // A rule whose original string is blank never applies.
 QString _applyAnonymizationRules(QString text, const QList<AnonymizationRule>& rules,
                                  QList<AnonymizationRule>& appliedRules);
+
+// The same replacement, prepared once for many texts. When no rule can interfere with another
+// (no two original strings can overlap, and no placeholder can take part in a later rule's
+// match), applying the rules one after another equals replacing all of them in one pass over
+// the text, which is what makes twenty rules over tens of megabytes affordable. Otherwise the
+// rules are applied one after another.
+class AnonymizationPass
+{
+public:
+    explicit AnonymizationPass(const QList<AnonymizationRule>& rules);
+
+    QString apply(QString text, QList<AnonymizationRule>& appliedRules) const;
+    bool isSinglePass() const { return m_singlePass; }
+
+private:
+    QString applyInOnePass(QString text, QList<AnonymizationRule>& appliedRules) const;
+    QString applyOneByOne(QString text, QList<AnonymizationRule>& appliedRules) const;
+
+    QList<AnonymizationRule> m_rules; // the rules that can apply, in order
+    bool m_singlePass = false;
+    // Where a match may begin: by the character of a one-character original string, and by a
+    // hash of the first two characters of a longer one.
+    std::vector<quint64> m_startsShortRule;
+    std::vector<quint64> m_startsLongRule;
+};
 
 } // namespace tavrin

@@ -17,50 +17,11 @@ namespace {
 
 constexpr QByteArrayView byteOrderMark("\xEF\xBB\xBF");
 
-QByteArray readWithinLimit(const QString& path, const FileSource& files, qint64& tooLargeSize)
-{
-    const FileStatus status = files.status(path);
-    switch (status.kind) {
-    case FileStatus::Kind::Missing:
-        throw Failure(status.problem);
-    case FileStatus::Kind::Folder:
-    case FileStatus::Kind::Other:
-        // Only regular files are read: opening a FIFO or a device could wait forever.
-        throw Failure(u"不是普通文件"_qs);
-    case FileStatus::Kind::RegularFile:
-        break;
-    }
-    if (status.size > fileSizeLimit) {
-        tooLargeSize = status.size;
-        return {};
-    }
-    return files.read(path);
-}
-
 QString failureText(const std::exception& error)
 {
     if (const auto* failure = dynamic_cast<const Failure*>(&error))
         return failure->description();
     return QString::fromLocal8Bit(error.what());
-}
-
-// Compression and anonymisation of one file's text; on a failure the best text so far is kept.
-QString compressAndAnonymize(DocumentWriter& out, const QString& path, QString text,
-                             const QList<AnonymizationRule>& rules, QList<AnonymizationRule>& appliedRules)
-{
-    console::writeLine(u"Compressing file: " + path);
-    try {
-        text = compressCode(std::move(text));
-        if (!rules.isEmpty()) {
-            console::writeLine(u"Anonymizing file content for: " + path);
-            text = _applyAnonymizationRules(std::move(text), rules, appliedRules);
-        }
-    } catch (const std::exception& error) {
-        const QString reason = failureText(error);
-        console::writeLine(u"Error compressing file " + path + u": " + reason);
-        out.append(u"  [错误: 压缩代码时出错 " + reason + u"]\n");
-    }
-    return text;
 }
 
 } // namespace
@@ -72,9 +33,35 @@ QString mebibytesText(qint64 bytes)
     return QString::number(hundredths / 100) + u'.' + QString::number(hundredths % 100).rightJustified(2, u'0');
 }
 
-void _appendFileContent(DocumentWriter& out, const QString& path, SendMode sendMode,
-                        const QList<AnonymizationRule>& rules, QList<AnonymizationRule>& appliedRules,
-                        const FileSource& files)
+FileIntake::FileIntake(SendMode sendMode, const QList<AnonymizationRule>& rules, QList<AnonymizationRule>& appliedRules,
+                       const FileSource& files)
+    : m_sendMode(sendMode)
+    , m_hasRules(!rules.isEmpty())
+    , m_rules(rules)
+    , m_appliedRules(appliedRules)
+    , m_files(files)
+{
+}
+
+// Compression and anonymisation of one file's text; on a failure the best text so far is kept.
+QString FileIntake::compressAndAnonymize(DocumentWriter& out, const QString& path, QString text)
+{
+    console::writeLine(u"Compressing file: " + path);
+    try {
+        text = compressCode(std::move(text));
+        if (m_hasRules) {
+            console::writeLine(u"Anonymizing file content for: " + path);
+            text = m_rules.apply(std::move(text), m_appliedRules);
+        }
+    } catch (const std::exception& error) {
+        const QString reason = failureText(error);
+        console::writeLine(u"Error compressing file " + path + u": " + reason);
+        out.append(u"  [错误: 压缩代码时出错 " + reason + u"]\n");
+    }
+    return text;
+}
+
+void FileIntake::appendFileContent(DocumentWriter& out, const QString& path)
 {
     if (!_isLikelyTextFile(path)) {
         out.append(u"  (非文本文件或无法识别，已跳过内容)\n");
@@ -82,22 +69,37 @@ void _appendFileContent(DocumentWriter& out, const QString& path, SendMode sendM
     }
 
     // Only reading is guarded here: a failure of `out` itself must reach the caller.
-    QByteArray bytes;
+    const bool compress = m_sendMode == SendMode::compressedAndAnonymized;
     QByteArrayView content; // the bytes without a byte-order mark
     QString text;
     qint64 tooLargeSize = -1;
     try {
-        bytes = readWithinLimit(path, files, tooLargeSize);
-        content = bytes;
-        if (content.startsWith(byteOrderMark))
-            content = content.sliced(byteOrderMark.size());
-        if (sendMode == SendMode::compressedAndAnonymized) {
-            std::optional<QString> decoded = decodeUtf8Strict(content);
-            if (!decoded)
+        const FileStatus status = m_files.status(path);
+        switch (status.kind) {
+        case FileStatus::Kind::Missing:
+            throw Failure(status.problem);
+        case FileStatus::Kind::Folder:
+        case FileStatus::Kind::Other:
+            // Only regular files are read: opening a FIFO or a device could wait forever.
+            throw Failure(u"不是普通文件"_qs);
+        case FileStatus::Kind::RegularFile:
+            break;
+        }
+        if (status.size > fileSizeLimit) {
+            tooLargeSize = status.size;
+        } else {
+            m_files.read(path, status.size, m_bytes);
+            content = m_bytes;
+            if (content.startsWith(byteOrderMark))
+                content = content.sliced(byteOrderMark.size());
+            if (compress) {
+                std::optional<QString> decoded = decodeUtf8Strict(content);
+                if (!decoded)
+                    throw Failure(u"文件不是有效的 UTF-8 编码"_qs);
+                text = *std::move(decoded);
+            } else if (!content.isValidUtf8()) {
                 throw Failure(u"文件不是有效的 UTF-8 编码"_qs);
-            text = *std::move(decoded);
-        } else if (!content.isValidUtf8()) {
-            throw Failure(u"文件不是有效的 UTF-8 编码"_qs);
+            }
         }
     } catch (const std::exception& error) {
         out.append(u"  错误：无法读取此文件内容 (" + failureText(error) + u")\n");
@@ -108,16 +110,23 @@ void _appendFileContent(DocumentWriter& out, const QString& path, SendMode sendM
         return;
     }
 
-    if (sendMode == SendMode::compressedAndAnonymized)
-        text = compressAndAnonymize(out, path, std::move(text), rules, appliedRules);
+    if (compress)
+        text = compressAndAnonymize(out, path, std::move(text));
 
     out.append(QByteArrayView("  --- File Content Start ---\n"));
     // The original text goes out as the bytes read: valid UTF-8 is its own encoding.
-    if (sendMode == SendMode::compressedAndAnonymized)
+    if (compress)
         out.append(text);
     else
         out.append(content);
     out.append(QByteArrayView("\n  --- File Content End ---\n"));
+}
+
+void _appendFileContent(DocumentWriter& out, const QString& path, SendMode sendMode,
+                        const QList<AnonymizationRule>& rules, QList<AnonymizationRule>& appliedRules,
+                        const FileSource& files)
+{
+    FileIntake(sendMode, rules, appliedRules, files).appendFileContent(out, path);
 }
 
 } // namespace tavrin

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "anonymize/anonymization_rule.h"
+#include "anonymize/apply_rules.h"
 #include "workspace/modes.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -14,9 +16,30 @@ class FileSource;
 // Files longer than this are named in the prompt but never read.
 inline constexpr qint64 fileSizeLimit = 5 * 1024 * 1024;
 
-// Appends what follows one selected file's path line: its text between the two content
-// markers, or one line saying why the text is missing. A problem with the file never
-// escapes; only a failure of `out` itself does.
+// The file intake of one document: the rules prepared once, and one read buffer for all files.
+class FileIntake
+{
+public:
+    FileIntake(SendMode sendMode, const QList<AnonymizationRule>& rules, QList<AnonymizationRule>& appliedRules,
+               const FileSource& files);
+
+    // Appends what follows one selected file's path line: its text between the two content
+    // markers, or one line saying why the text is missing. A problem with the file never
+    // escapes; only a failure of `out` itself does.
+    void appendFileContent(DocumentWriter& out, const QString& path);
+
+private:
+    QString compressAndAnonymize(DocumentWriter& out, const QString& path, QString text);
+
+    SendMode m_sendMode;
+    bool m_hasRules; // blank rules count: the snapshot is not empty
+    AnonymizationPass m_rules;
+    QList<AnonymizationRule>& m_appliedRules;
+    const FileSource& m_files;
+    QByteArray m_bytes;
+};
+
+// The intake of a single file.
 void _appendFileContent(DocumentWriter& out, const QString& path, SendMode sendMode,
                         const QList<AnonymizationRule>& rules, QList<AnonymizationRule>& appliedRules,
                         const FileSource& files);

@@ -55,7 +55,7 @@ public:
         return statusOf(info);
     }
 
-    QByteArray read(const QString& path) const override
+    void read(const QString& path, qint64 expectedSize, QByteArray& into) const override
     {
         // O_NONBLOCK: should the path have become a FIFO since it was examined, opening it
         // must not wait for a writer.
@@ -63,19 +63,13 @@ public:
         if (fd < 0)
             throw Failure(systemText(errno));
         const FdCloser closer{fd};
-        struct stat info;
-        if (::fstat(fd, &info) != 0)
-            throw Failure(systemText(errno));
-        if (!S_ISREG(info.st_mode))
-            throw Failure(u"不是普通文件"_qs);
-        QByteArray bytes;
-        // One byte more than the size, so that the end of the file is seen without growing.
-        bytes.resize(static_cast<qsizetype>(info.st_size) + 1);
+        // One byte more than expected, so that the end of the file is seen without growing.
+        into.resize(static_cast<qsizetype>(expectedSize) + 1);
         qsizetype filled = 0;
         while (true) {
-            if (filled == bytes.size())
-                bytes.resize(bytes.size() * 2); // the file grew since it was examined
-            const ssize_t count = ::read(fd, bytes.data() + filled, static_cast<size_t>(bytes.size() - filled));
+            if (filled == into.size())
+                into.resize(into.size() * 2); // the file grew since it was examined
+            const ssize_t count = ::read(fd, into.data() + filled, static_cast<size_t>(into.size() - filled));
             if (count < 0) {
                 if (errno == EINTR)
                     continue;
@@ -85,8 +79,7 @@ public:
                 break;
             filled += count;
         }
-        bytes.truncate(filled);
-        return bytes;
+        into.resize(filled);
     }
 #else
     FileStatus status(const QString& path) const override
@@ -101,15 +94,14 @@ public:
         return FileStatus{FileStatus::Kind::RegularFile, info.size(), {}};
     }
 
-    QByteArray read(const QString& path) const override
+    void read(const QString& path, qint64, QByteArray& into) const override
     {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             throw Failure(file.errorString());
-        QByteArray bytes = file.readAll();
+        into = file.readAll();
         if (file.error() != QFileDevice::NoError)
             throw Failure(file.errorString());
-        return bytes;
     }
 #endif
 

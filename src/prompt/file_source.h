@@ -26,9 +26,10 @@ public:
 
     // What is at `path`, links followed; never throws. Anything that cannot be examined is Missing.
     virtual FileStatus status(const QString& path) const = 0;
-    // The whole content of a regular file. Throws Failure on any problem, and for anything
-    // that is not a regular file once opened, so that a FIFO can never block the reader.
-    virtual QByteArray read(const QString& path) const = 0;
+    // Replaces `into` with the whole content of the regular file at `path`, whose status gave
+    // `expectedSize` (a guess: the file may have changed since). `into` keeps its capacity from
+    // file to file. Throws Failure on any problem.
+    virtual void read(const QString& path, qint64 expectedSize, QByteArray& into) const = 0;
     // The direct entries of a folder, links followed; throws Failure.
     virtual QList<RawEntry> entries(const QString& folder) const = 0;
 };

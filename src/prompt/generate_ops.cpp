@@ -1,10 +1,93 @@
+#include "common/debug_console.h"
+#include "common/failure.h"
+#include "common/paths.h"
+#include "history/prompt_files.h"
+#include "prompt/file_source.h"
+#include "prompt/prompt_document.h"
+#include "prompt/prompt_file_writer.h"
+#include "workspace/document_text.h"
+#include "workspace/handles.h"
 #include "workspace/my_home_page_state.h"
+#include "workspace/platform_services.h"
+
+#include <QCoro/QCoroFuture>
+#include <QTextDocument>
+#include <QtConcurrent/QtConcurrentRun>
+
+using namespace std::chrono_literals;
 
 namespace tavrin {
 
+namespace {
+// Raised when the generation ends early after it has told the user why.
+struct Stopped
+{
+};
+} // namespace
+
 QCoro::Task<> MyHomePageState::_generateAndSavePrompt()
 {
-    co_return;
+    const QPointer<MyHomePageState> self(this);
+    if (promptDisplayFocusNode->hasFocus()) {
+        // Leaving the viewer writes its edit into the file selected until now, before the
+        // flag below makes the write-back refuse.
+        promptDisplayFocusNode->unfocus();
+        co_await m_platform.pause(50ms);
+        if (!self)
+            co_return;
+    }
+    setState([this] { isGenerating = true; });
+    co_await _saveState();
+    if (!self)
+        co_return;
+
+    try {
+        PromptRequest request;
+        request.projectIntro = documentText(projectIntroController).trimmed();
+        request.promptText = documentText(promptTextController).trimmed();
+        request.codeGenerationMode = codeGenerationMode;
+        request.sendMode = sendMode;
+        request.selectedFiles = selectedFilesForPrompt(selectedFilePaths.toList(), localFileSource());
+        request.anonymizationRules = anonymizationRules;
+        const QStringList screenshots = screenshotPaths;
+
+        if (request.promptText.isEmpty()) {
+            m_platform.showMessage(u"请输入您的问题或需求"_qs, MessageTone::warning, 4s);
+            throw Stopped();
+        }
+        if (request.selectedFiles.isEmpty() && request.projectIntro.isEmpty())
+            console::writeLine(u"警告：未选择任何文件且项目介绍为空。"_qs);
+        Q_UNUSED(screenshots); // uploaded once accounts exist
+
+        const std::optional<QString> folder = co_await _getOrCreatePromptsSaveDirectory();
+        if (!self)
+            co_return;
+        if (!folder)
+            throw Stopped();
+
+        const QString path = newPromptFilePath(*folder, m_platform.currentDateTime());
+        request.initialDirectoryPath = initialDirectoryPath;
+        // Reading and composing can take seconds on a big selection: keep the window painting.
+        const QString failure = co_await QtConcurrent::run(
+            [request, path] { return writePromptFile(request, path, PathRules::host(), localFileSource()); });
+        if (!self)
+            co_return;
+        if (!failure.isEmpty())
+            throw Failure(failure);
+
+        console::writeLine(u"提示词已保存至: "_qs + path);
+        co_await _loadSavedPrompts(path);
+        if (!self)
+            co_return;
+        m_platform.showMessage(u"提示词已生成并保存: "_qs + PathRules::host().baseName(path), MessageTone::standard,
+                               3s);
+    } catch (const Stopped&) {
+    } catch (const Failure& failure) {
+        console::writeLine(u"生成或保存 prompt.txt 时出错: "_qs + failure.description());
+        m_platform.showMessage(u"生成提示词失败: "_qs + failure.description(), MessageTone::error, 4s);
+    }
+    if (self)
+        setState([this] { isGenerating = false; });
 }
 
 } // namespace tavrin

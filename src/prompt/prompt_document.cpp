@@ -44,9 +44,10 @@ void writeFiles(const PromptRequest& request, DocumentWriter& out, const PathRul
     if (request.selectedFiles.isEmpty())
         return;
     out.append(u"这个项目中可能与问题相关的" + QString::number(request.selectedFiles.size()) + u"个文件如下：\n---\n");
+    FileIntake intake(request.sendMode, request.anonymizationRules, appliedRules, files);
     for (const QString& path : request.selectedFiles) {
         out.append(displayPath(path, request.initialDirectoryPath, rules) + u'\n');
-        _appendFileContent(out, path, request.sendMode, request.anonymizationRules, appliedRules, files);
+        intake.appendFileContent(out, path);
         out.append(u"---\n");
     }
     out.append(u"\n");

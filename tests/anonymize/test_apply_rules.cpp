@@ -1,5 +1,6 @@
 #include "anonymize/apply_rules.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
 using namespace tavrin;
@@ -22,6 +23,26 @@ QStringList specsOf(const QList<AnonymizationRule>& rules)
     for (const AnonymizationRule& rule : rules)
         specs.append(rule.id + u'|' + rule.originalString + u'|' + rule.placeholder);
     return specs;
+}
+// The rules exactly as they are defined: one after another, each on the result of the last.
+QString applyOneAfterAnother(QString text, const QList<AnonymizationRule>& rules, QList<AnonymizationRule>& applied)
+{
+    for (const AnonymizationRule& rule : rules) {
+        if (rule.originalString.trimmed().isEmpty() || !text.contains(rule.originalString))
+            continue;
+        text.replace(rule.originalString, rule.placeholder);
+        if (std::none_of(applied.cbegin(), applied.cend(), [&](const auto& a) { return a.id == rule.id; }))
+            applied.append(rule);
+    }
+    return text;
+}
+
+QString randomText(QRandomGenerator& random, const QStringList& pieces, int count)
+{
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += pieces.at(random.bounded(pieces.size()));
+    return text;
 }
 } // namespace
 
@@ -64,6 +85,9 @@ private slots:
         QTest::newRow("listed in the order of their first change")
             << u"b a"_qs << QStringList{u"1|zzz|P1"_qs, u"2|a|P2"_qs, u"3|b|P3"_qs} << QStringList{u"3|b|P3"_qs}
             << u"P3 P2"_qs << QStringList{u"3|b|P3"_qs, u"2|a|P2"_qs};
+        QTest::newRow("an empty placeholder joins its neighbours for later rules")
+            << u"abc"_qs << QStringList{u"1|b|"_qs, u"2|ac|P"_qs} << QStringList() << u"P"_qs
+            << QStringList{u"1|b|"_qs, u"2|ac|P"_qs};
         QTest::newRow("non-ASCII and line breaks")
             << u"名字\r\n名字"_qs << QStringList{u"1|名字|占位符1"_qs} << QStringList() << u"占位符1\r\n占位符1"_qs
             << QStringList{u"1|名字|占位符1"_qs};
@@ -80,6 +104,59 @@ private slots:
         QList<AnonymizationRule> applied = rulesFrom(appliedBefore);
         QCOMPARE(_applyAnonymizationRules(text, rulesFrom(rules), applied), expected);
         QCOMPARE(specsOf(applied), appliedAfter);
+    }
+
+    void independenceDecidesTheWay_data()
+    {
+        QTest::addColumn<QStringList>("rules");
+        QTest::addColumn<bool>("onePass");
+        QTest::newRow("names and numbered placeholders")
+            << QStringList{u"1|AcmeCorp|占位符1"_qs, u"2|Widget2|占位符2"_qs, u"3|x|占位符3"_qs} << true;
+        QTest::newRow("a placeholder holds a later original")
+            << QStringList{u"1|Alpha|Beta2"_qs, u"2|Beta2|P2"_qs} << false;
+        QTest::newRow("a later placeholder may hold an earlier original")
+            << QStringList{u"1|Beta2|P2"_qs, u"2|Alpha|Beta2"_qs} << true;
+        QTest::newRow("one original inside another") << QStringList{u"1|Acme|P1"_qs, u"2|AcmeCorp|P2"_qs} << false;
+        QTest::newRow("the end of one starts another") << QStringList{u"1|abc|P1"_qs, u"2|cde|P2"_qs} << false;
+        QTest::newRow("an earlier empty placeholder") << QStringList{u"1|a|"_qs, u"2|bc|P"_qs} << false;
+        QTest::newRow("the last placeholder empty") << QStringList{u"1|a|P"_qs, u"2|bc|"_qs} << true;
+        QTest::newRow("blank rules do not count") << QStringList{u"1| |a"_qs, u"2|a|P"_qs} << true;
+    }
+
+    void independenceDecidesTheWay()
+    {
+        QFETCH(QStringList, rules);
+        QFETCH(bool, onePass);
+        QCOMPARE(AnonymizationPass(rulesFrom(rules)).isSinglePass(), onePass);
+    }
+
+    // Both ways give what applying the rules one after another gives, on texts and rule sets
+    // made to collide often.
+    void agreesWithOneAfterAnother()
+    {
+        const QStringList pieces{u"a"_qs, u"b"_qs, u"c"_qs, u"ab"_qs, u"占"_qs, u" "_qs, u"\n"_qs, u"😀"_qs};
+        QRandomGenerator random(6101);
+        int onePass = 0;
+        for (int round = 0; round < 3000; ++round) {
+            QList<AnonymizationRule> rules;
+            const int count = static_cast<int>(random.bounded(1, 5));
+            for (int i = 0; i < count; ++i) {
+                const QString original = randomText(random, pieces, static_cast<int>(random.bounded(1, 4)));
+                const QString placeholder = random.bounded(3) == 0
+                    ? randomText(random, pieces, static_cast<int>(random.bounded(0, 3)))
+                    : u"P"_qs + QString::number(i);
+                rules.append(AnonymizationRule{QString::number(random.bounded(3)), original, placeholder});
+            }
+            const QString text = randomText(random, pieces, static_cast<int>(random.bounded(0, 40)));
+            QList<AnonymizationRule> expectedApplied{AnonymizationRule{u"2"_qs, u"before"_qs, u"B"_qs}};
+            QList<AnonymizationRule> applied = expectedApplied;
+            const QString expected = applyOneAfterAnother(text, rules, expectedApplied);
+            const AnonymizationPass pass(rules);
+            onePass += pass.isSinglePass();
+            QCOMPARE(pass.apply(text, applied), expected);
+            QCOMPARE(specsOf(applied), specsOf(expectedApplied));
+        }
+        QVERIFY2(onePass > 300 && onePass < 2700, qPrintable(QString::number(onePass)));
     }
 };
 

@@ -40,12 +40,12 @@ public:
         return {FileStatus::Kind::Missing, 0, u"No such file or directory"_qs};
     }
 
-    QByteArray read(const QString& path) const override
+    void read(const QString& path, qint64, QByteArray& into) const override
     {
         m_reads.append(path);
         if (!m_files.contains(path))
             throw Failure(u"not readable in this test: "_qs + path);
-        return m_files.value(path);
+        into = m_files.value(path);
     }
 
     QList<RawEntry> entries(const QString& folder) const override

@@ -77,14 +77,23 @@ private slots:
             u"\u1680"_qs, u"\u200a"_qs, u"\u180e"_qs, u"\u202f"_qs,   u"a"_qs,      u"int x;"_qs,   u"中文"_qs,
             u"😀"_qs,      u"}"_qs,      u"\n\n\n"_qs, u"\r\n\r\n"_qs, u" \n \n"_qs, u"\n\r\n\r"_qs,
         };
+        // Half the cases have no lone CR, U+2028 or U+2029, which takes the other way through.
+        const auto otherTerminator
+            = [](const QString& piece) { return piece.contains(u'\r') && piece != u"\r\n" && piece != u"\r\n\r\n"; };
+        QStringList lineFeedPieces;
+        for (const QString& piece : pieces) {
+            if (!otherTerminator(piece) && piece != u"\u2028" && piece != u"\u2029")
+                lineFeedPieces.append(piece);
+        }
         QRandomGenerator random(20240315);
         QJsonArray cases;
         QStringList inputs;
         for (int i = 0; i < 4000; ++i) {
             QString input;
             const int length = static_cast<int>(random.bounded(i < 3500 ? 40 : 400));
+            const QStringList& palette = i % 2 ? lineFeedPieces : pieces;
             for (int k = 0; k < length; ++k)
-                input += pieces.at(random.bounded(pieces.size()));
+                input += palette.at(random.bounded(palette.size()));
             inputs.append(input);
             cases.append(input);
         }

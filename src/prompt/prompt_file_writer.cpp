@@ -1,0 +1,30 @@
+#include "prompt/prompt_file_writer.h"
+
+#include "common/failure.h"
+#include "prompt/document_writer.h"
+#include "prompt/prompt_document.h"
+
+#include <QSaveFile>
+
+namespace tavrin {
+
+QString writePromptFile(const PromptRequest& request, const QString& path, const PathRules& rules,
+                        const FileSource& files)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString() + u": " + path;
+    try {
+        DocumentWriter out(file);
+        writePromptDocument(request, out, rules, files);
+        out.flush();
+    } catch (const Failure& failure) {
+        file.cancelWriting();
+        return failure.description();
+    }
+    if (!file.commit())
+        return file.errorString() + u": " + path;
+    return {};
+}
+
+} // namespace tavrin

@@ -1,0 +1,186 @@
+#include "common/debug_console.h"
+#include "support/test_workspace.h"
+#include "workspace/handles.h"
+#include "workspace/my_home_page_state.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
+
+using namespace tavrin;
+using namespace tavrin::test;
+using namespace std::chrono_literals;
+
+namespace {
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+QStringList promptFiles(const QString& root)
+{
+    return QDir(root + u"/.qzr_prompts"_qs).entryList({u"prompt_*"_qs}, QDir::Files, QDir::Name);
+}
+
+} // namespace
+
+class TestGenerateCommand : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { console::setEchoToStandardError(false); }
+
+    void aBlankQuestionWritesNothing_data()
+    {
+        QTest::addColumn<QString>("question");
+        QTest::newRow("empty") << "";
+        QTest::newRow("spaces and line breaks") << "  \n\t\n  ";
+        QTest::newRow("ideographic space") << "\u3000";
+    }
+    void aBlankQuestionWritesNothing()
+    {
+        QFETCH(QString, question);
+        QTemporaryDir project;
+        TestWorkspace workspace;
+        MyHomePageState& state = workspace.startOn(project.path());
+        state.promptTextController->setPlainText(question);
+        finish(state._generateAndSavePrompt());
+        QCOMPARE(workspace.platform.messages.last().text, u"请输入您的问题或需求"_qs);
+        QCOMPARE(workspace.platform.messages.last().tone, MessageTone::warning);
+        QCOMPARE(workspace.platform.messages.last().duration, 4000ms);
+        QVERIFY(!QFileInfo::exists(project.path() + u"/.qzr_prompts"_qs));
+        QVERIFY(!state.isGenerating);
+    }
+
+    void aGenerationWritesSelectsAndAnnouncesTheNewPrompt()
+    {
+        QTemporaryDir project;
+        const QString root = project.path();
+        makeFile(root + u"/src/a.txt"_qs, "alpha\n");
+        makeFile(root + u"/src/B.txt"_qs, "beta\n");
+        makeFolder(root + u"/lib"_qs);
+        const QString older = makeFile(root + u"/.qzr_prompts/prompt_20200101_000000.txt"_qs, "old");
+        TestWorkspace workspace;
+        MyHomePageState& state = workspace.startOn(root);
+        QCOMPARE(state.selectedPromptFile, older);
+        state.setState([&] {
+            state.selectedFilePaths.insert(root + u"/src/a.txt"_qs);
+            state.selectedFilePaths.insert(root + u"/lib"_qs); // a folder: left out
+            state.selectedFilePaths.insert(root + u"/src/B.txt"_qs);
+            state.selectedFilePaths.insert(root + u"/src/deleted.txt"_qs);
+        });
+        state.projectIntroController->setPlainText(u"  intro  "_qs);
+        state.promptTextController->setPlainText(u"\n Why? \n"_qs);
+        QList<bool> generating;
+        connect(&state, &MyHomePageState::changed, this, [&] {
+            if (generating.isEmpty() || generating.last() != state.isGenerating)
+                generating.append(state.isGenerating);
+        });
+        console::Capture console;
+
+        finish(state._generateAndSavePrompt());
+        TestWorkspace::settle();
+
+        const QString expected = root + u"/.qzr_prompts/prompt_20240315_142507.txt"_qs;
+        QCOMPARE(promptFiles(root), QStringList({u"prompt_20200101_000000.txt"_qs, u"prompt_20240315_142507.txt"_qs}));
+        QCOMPARE(state.savedPromptFiles.first(), expected);
+        QCOMPARE(state.selectedPromptFile, expected);
+        QCOMPARE(workspace.platform.messages.last().text, u"提示词已生成并保存: prompt_20240315_142507.txt"_qs);
+        QCOMPARE(workspace.platform.messages.last().duration, 3000ms);
+        QVERIFY(console.contains(u"提示词已保存至: "_qs + expected));
+        QCOMPARE(generating, QList<bool>({true, false}));
+
+        const QString document = QString::fromUtf8(readAll(expected));
+        QCOMPARE(state.promptDisplayController->toPlainText(), document);
+        QVERIFY(document.startsWith(u"intro\n"_qs));
+        QVERIFY(document.contains(u"这个项目中可能与问题相关的3个文件如下："_qs));
+        const qsizetype upper = document.indexOf(u"src/B.txt"_qs);
+        const qsizetype lower = document.indexOf(u"src/a.txt"_qs);
+        const qsizetype missing = document.indexOf(u"src/deleted.txt"_qs);
+        QVERIFY(upper > 0 && upper < lower && lower < missing);
+        QVERIFY(!document.contains(u"\nlib\n  "_qs));
+        QVERIFY(document.contains(u"Why?\n"_qs));
+        // The request texts and the selection were stored when the generation began.
+        QCOMPARE(workspace.storedPreferences()[u"promptText"_qs].toString(), u"\n Why? \n"_qs);
+    }
+
+    void theViewersEditGoesToThePreviousPromptFirst()
+    {
+        QTemporaryDir project;
+        const QString older = makeFile(project.path() + u"/.qzr_prompts/prompt_20200101_000000.txt"_qs, "old");
+        TestWorkspace workspace;
+        MyHomePageState& state = workspace.startOn(project.path());
+        state.promptDisplayFocusNode->setHasFocus(true);
+        state.promptDisplayController->setPlainText(u"edited before generating"_qs);
+        state.promptTextController->setPlainText(u"q"_qs);
+        finish(state._generateAndSavePrompt());
+        TestWorkspace::settle();
+        QCOMPARE(readAll(older), QByteArray("edited before generating"));
+        QCOMPARE(workspace.platform.pauses, QList<std::chrono::milliseconds>{50ms});
+        QCOMPARE(state.selectedPromptFile, project.path() + u"/.qzr_prompts/prompt_20240315_142507.txt"_qs);
+    }
+
+    void twoPromptsInOneSecondBothStay()
+    {
+        QTemporaryDir project;
+        TestWorkspace workspace;
+        MyHomePageState& state = workspace.startOn(project.path());
+        state.promptTextController->setPlainText(u"first"_qs);
+        finish(state._generateAndSavePrompt());
+        state.promptTextController->setPlainText(u"second"_qs);
+        finish(state._generateAndSavePrompt());
+        TestWorkspace::settle();
+        QCOMPARE(promptFiles(project.path()),
+                 QStringList({u"prompt_20240315_142507.txt"_qs, u"prompt_20240315_142507_2.txt"_qs}));
+        QCOMPARE(state.selectedPromptFile, project.path() + u"/.qzr_prompts/prompt_20240315_142507_2.txt"_qs);
+        QVERIFY(readAll(*state.selectedPromptFile).contains("second"));
+    }
+
+    void withoutARootNothingIsWritten()
+    {
+        TestWorkspace workspace;
+        MyHomePageState& state = workspace.start();
+        state.promptTextController->setPlainText(u"q"_qs);
+        workspace.platform.messages.clear();
+        finish(state._generateAndSavePrompt());
+        QCOMPARE(workspace.platform.messages.size(), 1);
+        QCOMPARE(workspace.platform.messages.last().text, u"请先选择工作目录以保存提示词"_qs);
+        QVERIFY(!state.isGenerating);
+    }
+
+    void aPromptFolderThatCannotBeMadeWritesNothing()
+    {
+        QTemporaryDir project;
+        makeFile(project.path() + u"/.qzr_prompts"_qs, "in the way");
+        TestWorkspace workspace;
+        MyHomePageState& state = workspace.startOn(project.path());
+        state.promptTextController->setPlainText(u"q"_qs);
+        finish(state._generateAndSavePrompt());
+        QVERIFY(workspace.platform.messages.last().text.startsWith(u"无法创建或访问提示词保存目录: "_qs));
+        QVERIFY(!state.isGenerating);
+    }
+
+    void aWriteThatFailsLeavesNoPromptFile()
+    {
+        // The prompt folder is a place where no file can be made, whoever runs the test.
+        QTemporaryDir project;
+        QVERIFY(QFile::link(u"/proc/self/fdinfo"_qs, project.path() + u"/.qzr_prompts"_qs));
+        TestWorkspace workspace;
+        MyHomePageState& state = workspace.startOn(project.path());
+        state.promptTextController->setPlainText(u"q"_qs);
+        console::Capture console;
+        finish(state._generateAndSavePrompt());
+        QVERIFY(console.anyStartsWith(u"生成或保存 prompt.txt 时出错: "_qs));
+        QVERIFY(workspace.platform.messages.last().text.startsWith(u"生成提示词失败: "_qs));
+        QCOMPARE(workspace.platform.messages.last().tone, MessageTone::error);
+        QVERIFY(!state.isGenerating);
+    }
+};
+
+QTEST_MAIN(TestGenerateCommand)
+#include "test_generate_command.moc"
