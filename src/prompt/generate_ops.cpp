@@ -68,8 +68,11 @@ QCoro::Task<> MyHomePageState::_generateAndSavePrompt()
         const QString path = newPromptFilePath(*folder, m_platform.currentDateTime());
         request.initialDirectoryPath = initialDirectoryPath;
         // Reading and composing can take seconds on a big selection: keep the window painting.
-        const QString failure = co_await QtConcurrent::run(
+        // The future is made in a statement of its own: GCC 12 destroys temporaries of a
+        // co_await operand too early when they hold copies of coroutine locals.
+        QFuture<QString> writing = QtConcurrent::run(
             [request, path] { return writePromptFile(request, path, PathRules::host(), localFileSource()); });
+        const QString failure = co_await writing;
         if (!self)
             co_return;
         if (!failure.isEmpty())
