@@ -38,20 +38,25 @@ bool canOverlap(QStringView a, QStringView b)
     return false;
 }
 
-bool rulesAreIndependent(const QList<AnonymizationRule>& rules)
+bool placeholdersStayOutOfLaterMatches(const QList<AnonymizationRule>& rules)
 {
     for (qsizetype later = 0; later < rules.size(); ++later) {
-        const QString& original = rules[later].originalString;
         for (qsizetype earlier = 0; earlier < later; ++earlier) {
             const QString& placeholder = rules[earlier].placeholder;
             // An empty placeholder joins its neighbours, which may then match a later rule.
-            if (placeholder.isEmpty() || canOverlap(rules[earlier].originalString, original)
-                || canOverlap(placeholder, original))
+            if (placeholder.isEmpty() || canOverlap(placeholder, rules[later].originalString))
                 return false;
         }
     }
     return true;
 }
+
+struct Claim
+{
+    qsizetype start;
+    qsizetype end;
+    qsizetype rule;
+};
 
 void recordApplied(const AnonymizationRule& rule, QList<AnonymizationRule>& appliedRules)
 {
@@ -75,7 +80,7 @@ AnonymizationPass::AnonymizationPass(const QList<AnonymizationRule>& rules)
         if (!rule.originalString.trimmed().isEmpty())
             m_rules.append(rule);
     }
-    m_singlePass = rulesAreIndependent(m_rules);
+    m_singlePass = placeholdersStayOutOfLaterMatches(m_rules);
     if (!m_singlePass)
         return;
     m_startsShortRule.assign(filterWords, 0);
@@ -107,53 +112,74 @@ QString AnonymizationPass::applyOneByOne(QString text, QList<AnonymizationRule>&
     return text;
 }
 
-QString AnonymizationPass::applyInOnePass(QString text, QList<AnonymizationRule>& appliedRules) const
+// Every place where each rule's original string occurs in `text`, overlapping ones included.
+std::vector<std::vector<qsizetype>> AnonymizationPass::findAllMatches(QStringView text) const
 {
-    const char16_t* characters = reinterpret_cast<const char16_t*>(text.constData());
+    std::vector<std::vector<qsizetype>> matches(static_cast<size_t>(m_rules.size()));
+    const char16_t* characters = text.utf16();
     const qsizetype size = text.size();
-    std::vector<bool> matched(static_cast<size_t>(m_rules.size()), false);
-    bool changed = false;
-    QString result;
-    qsizetype copyFrom = 0;
-    qsizetype position = 0;
-    while (position < size) {
+    for (qsizetype position = 0; position < size; ++position) {
         const char16_t first = characters[position];
         const bool candidate = testBit(m_startsShortRule, first)
             || (position + 1 < size && testBit(m_startsLongRule, pairHash(first, characters[position + 1])));
-        qsizetype rule = -1;
-        if (candidate) {
-            for (qsizetype i = 0; i < m_rules.size(); ++i) {
-                const QString& original = m_rules[i].originalString;
-                if (original.size() <= size - position
-                    && std::memcmp(characters + position, original.constData(),
-                                   static_cast<size_t>(original.size()) * sizeof(char16_t))
-                        == 0) {
-                    rule = i;
-                    break;
-                }
-            }
-        }
-        if (rule < 0) {
-            ++position;
+        if (!candidate)
             continue;
+        for (qsizetype i = 0; i < m_rules.size(); ++i) {
+            const QString& original = m_rules[i].originalString;
+            if (original.size() <= size - position
+                && std::memcmp(characters + position, original.constData(),
+                               static_cast<size_t>(original.size()) * sizeof(char16_t))
+                    == 0)
+                matches[static_cast<size_t>(i)].push_back(position);
         }
-        if (!changed) {
-            result.reserve(size);
-            changed = true;
-        }
-        result.append(QStringView(characters + copyFrom, position - copyFrom));
-        result.append(m_rules[rule].placeholder);
-        matched[static_cast<size_t>(rule)] = true;
-        position += m_rules[rule].originalString.size();
-        copyFrom = position;
     }
-    if (!changed)
+    return matches;
+}
+
+QString AnonymizationPass::applyInOnePass(QString text, QList<AnonymizationRule>& appliedRules) const
+{
+    const std::vector<std::vector<qsizetype>> matches = findAllMatches(text);
+
+    // The parts each rule replaces, decided rule by rule as the rules would run: claims stay
+    // sorted by position and never overlap.
+    std::vector<Claim> claims;
+    std::vector<Claim> kept;
+    std::vector<Claim> merged;
+    for (qsizetype rule = 0; rule < m_rules.size(); ++rule) {
+        const qsizetype length = m_rules[rule].originalString.size();
+        kept.clear();
+        size_t next = 0;
+        qsizetype ownEnd = 0;
+        for (const qsizetype start : matches[static_cast<size_t>(rule)]) {
+            if (start < ownEnd)
+                continue;
+            while (next < claims.size() && claims[next].end <= start)
+                ++next;
+            if (next < claims.size() && claims[next].start < start + length)
+                continue;
+            kept.push_back({start, start + length, rule});
+            ownEnd = start + length;
+        }
+        if (kept.empty())
+            continue;
+        recordApplied(m_rules[rule], appliedRules);
+        merged.clear();
+        std::merge(claims.begin(), claims.end(), kept.begin(), kept.end(), std::back_inserter(merged),
+                   [](const Claim& a, const Claim& b) { return a.start < b.start; });
+        claims.swap(merged);
+    }
+    if (claims.empty())
         return text;
-    result.append(QStringView(characters + copyFrom, size - copyFrom));
-    for (qsizetype i = 0; i < m_rules.size(); ++i) {
-        if (matched[static_cast<size_t>(i)])
-            recordApplied(m_rules[i], appliedRules);
+
+    QString result;
+    result.reserve(text.size());
+    qsizetype copyFrom = 0;
+    for (const Claim& claim : claims) {
+        result.append(QStringView(text).sliced(copyFrom, claim.start - copyFrom));
+        result.append(m_rules[claim.rule].placeholder);
+        copyFrom = claim.end;
     }
+    result.append(QStringView(text).sliced(copyFrom));
     return result;
 }
 

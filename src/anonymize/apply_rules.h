@@ -14,11 +14,12 @@ namespace tavrin {
 QString _applyAnonymizationRules(QString text, const QList<AnonymizationRule>& rules,
                                  QList<AnonymizationRule>& appliedRules);
 
-// The same replacement, prepared once for many texts. When no rule can interfere with another
-// (no two original strings can overlap, and no placeholder can take part in a later rule's
-// match), applying the rules one after another equals replacing all of them in one pass over
-// the text, which is what makes twenty rules over tens of megabytes affordable. Otherwise the
-// rules are applied one after another.
+// The same replacement, prepared once for many texts. When no placeholder can take part in a
+// later rule's match, every rule's matches lie in the original text: one pass finds them all,
+// and each rule in turn keeps its leftmost matches that neither overlap each other nor a part
+// an earlier rule replaced, which is exactly what applying the rules one after another keeps.
+// That makes twenty rules over tens of megabytes affordable. Otherwise the rules are applied
+// one after another.
 class AnonymizationPass
 {
 public:
@@ -29,6 +30,7 @@ public:
 
 private:
     QString applyInOnePass(QString text, QList<AnonymizationRule>& appliedRules) const;
+    std::vector<std::vector<qsizetype>> findAllMatches(QStringView text) const;
     QString applyOneByOne(QString text, QList<AnonymizationRule>& appliedRules) const;
 
     QList<AnonymizationRule> m_rules; // the rules that can apply, in order

@@ -88,6 +88,12 @@ private slots:
         QTest::newRow("an empty placeholder joins its neighbours for later rules")
             << u"abc"_qs << QStringList{u"1|b|"_qs, u"2|ac|P"_qs} << QStringList() << u"P"_qs
             << QStringList{u"1|b|"_qs, u"2|ac|P"_qs};
+        QTest::newRow("an earlier rule wins where matches overlap")
+            << u"xabcde abc cde"_qs << QStringList{u"1|cde|P1"_qs, u"2|abc|P2"_qs, u"3|xab|P3"_qs} << QStringList()
+            << u"P3P1 P2 P1"_qs << QStringList{u"1|cde|P1"_qs, u"2|abc|P2"_qs, u"3|xab|P3"_qs};
+        QTest::newRow("a longer original after a shorter one")
+            << u"AcmeCorp Acme"_qs << QStringList{u"1|Acme|P1"_qs, u"2|AcmeCorp|P2"_qs} << QStringList()
+            << u"P1Corp P1"_qs << QStringList{u"1|Acme|P1"_qs};
         QTest::newRow("non-ASCII and line breaks")
             << u"名字\r\n名字"_qs << QStringList{u"1|名字|占位符1"_qs} << QStringList() << u"占位符1\r\n占位符1"_qs
             << QStringList{u"1|名字|占位符1"_qs};
@@ -116,8 +122,10 @@ private slots:
             << QStringList{u"1|Alpha|Beta2"_qs, u"2|Beta2|P2"_qs} << false;
         QTest::newRow("a later placeholder may hold an earlier original")
             << QStringList{u"1|Beta2|P2"_qs, u"2|Alpha|Beta2"_qs} << true;
-        QTest::newRow("one original inside another") << QStringList{u"1|Acme|P1"_qs, u"2|AcmeCorp|P2"_qs} << false;
-        QTest::newRow("the end of one starts another") << QStringList{u"1|abc|P1"_qs, u"2|cde|P2"_qs} << false;
+        QTest::newRow("one original inside another") << QStringList{u"1|Acme|P1"_qs, u"2|AcmeCorp|P2"_qs} << true;
+        QTest::newRow("the end of one starts another") << QStringList{u"1|abc|P1"_qs, u"2|cde|P2"_qs} << true;
+        QTest::newRow("a placeholder ends where a later original starts")
+            << QStringList{u"1|x|P1"_qs, u"2|1y|P2"_qs} << false;
         QTest::newRow("an earlier empty placeholder") << QStringList{u"1|a|"_qs, u"2|bc|P"_qs} << false;
         QTest::newRow("the last placeholder empty") << QStringList{u"1|a|P"_qs, u"2|bc|"_qs} << true;
         QTest::newRow("blank rules do not count") << QStringList{u"1| |a"_qs, u"2|a|P"_qs} << true;
