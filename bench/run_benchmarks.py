@@ -11,7 +11,8 @@ It makes a deterministic synthetic project (once; kept in --data) and measures:
   3. compressCode on a 5 MB file against the JavaScript reference run by Node.js
   4. the folder tree of the project and of /usr against find -mindepth 1 -maxdepth 3 -type d
   5. peak memory of composing a copy of /usr/include, against the document's size
-Times are medians of --runs runs after one warm-up run; outputs go to files on disk.
+Times are medians of --runs runs after one warm-up run; outputs go to files on disk. Ratios
+are of wall times; the processor times beside them help to read a run on a busy machine.
 """
 
 import argparse
@@ -114,17 +115,33 @@ def all_files(root: Path):
     return [os.path.join(folder, name) for folder, _, names in os.walk(root) for name in sorted(names)]
 
 
+class Timing:
+    """Medians of the wall time and of the processor time (user + system) in seconds."""
+
+    def __init__(self, wall, cpu):
+        self.wall = wall
+        self.cpu = cpu
+
+    def __str__(self):
+        return f"{self.wall * 1e3:.1f} ms ({self.cpu * 1e3:.0f} cpu)"
+
+
 def timed(command, output: Path, runs: int):
-    """Median wall time in seconds of `command` with standard output into `output`."""
-    times = []
+    """`command` with standard output into `output`, run once to warm up and then `runs` times."""
+    walls = []
+    cpus = []
     for run in range(runs + 1):
         with open(output, "wb") as out:
             start = time.perf_counter()
-            subprocess.run(command, stdout=out, stderr=subprocess.DEVNULL, check=True)
+            process = subprocess.Popen(command, stdout=out, stderr=subprocess.DEVNULL)
+            _, status, usage = os.wait4(process.pid, 0)
             elapsed = time.perf_counter() - start
+        if status != 0:
+            sys.exit(f"failed: {command[:3]}")
         if run > 0:
-            times.append(elapsed)
-    return statistics.median(times)
+            walls.append(elapsed)
+            cpus.append(usage.ru_utime + usage.ru_stime)
+    return Timing(statistics.median(walls), statistics.median(cpus))
 
 
 def peak_memory(command, output: Path):
@@ -148,7 +165,7 @@ def report(rows):
     width = max(len(row[0]) for row in rows)
     print()
     for label, ours, theirs, ratio, target, ok in rows:
-        print(f"{label:<{width}}  {ours:>12}  {theirs:>12}  ratio {ratio:>6.2f}  target {target:<10} "
+        print(f"{label:<{width}}  {ours:>22}  {theirs:>22}  ratio {ratio:>6.2f}  target {target:<10} "
               f"{'ok' if ok else 'MISSED'}")
 
 
@@ -180,16 +197,16 @@ def main():
 
     cat = timed(["cat", *files], out, args.runs)
     original = timed([prompt, "--root", str(project), "--question", "q", *files], out, args.runs)
-    rows.append(("prompt, original vs cat", f"{original * 1e3:.1f} ms", f"{cat * 1e3:.1f} ms", original / cat,
-                 "<= 1.5", original / cat <= 1.5))
+    rows.append(("prompt, original vs cat", str(original), str(cat), original.wall / cat.wall, "<= 1.5",
+                 original.wall / cat.wall <= 1.5))
 
     rules = data / "rules.json"
     rules.write_text(json.dumps([{"id": str(i), "originalString": name, "placeholder": f"占位符{i + 1}"}
                                  for i, name in enumerate(RULE_NAMES)], ensure_ascii=False), encoding="utf-8")
     compressed = timed([prompt, "--root", str(project), "--question", "q", "--send", "compressedAndAnonymized",
                         "--rules", str(rules), *files], out, args.runs)
-    rows.append(("prompt, compressed + 20 rules vs cat", f"{compressed * 1e3:.1f} ms", f"{cat * 1e3:.1f} ms",
-                 compressed / cat, "<= 3", compressed / cat <= 3))
+    rows.append(("prompt, compressed + 20 rules vs cat", str(compressed), str(cat), compressed.wall / cat.wall,
+                 "<= 3", compressed.wall / cat.wall <= 3))
 
     five = data / "five_megabytes.txt"
     rng = random.Random(5)
@@ -206,7 +223,7 @@ def main():
     for label, root in (("tree of the project vs find", project), ("tree of /usr vs find", Path("/usr"))):
         find = timed(["find", str(root), "-mindepth", "1", "-maxdepth", "3", "-type", "d"], out, args.runs)
         tree = timed([prompt, "--root", str(root), "--question", "q"], out, args.runs)
-        rows.append((label, f"{tree * 1e3:.1f} ms", f"{find * 1e3:.1f} ms", tree / find, "<= 2", tree / find <= 2))
+        rows.append((label, str(tree), str(find), tree.wall / find.wall, "<= 2", tree.wall / find.wall <= 2))
 
     if not args.skip_usr_include:
         copy = data / "usr-include"

@@ -9,9 +9,13 @@ namespace {
 
 constexpr size_t filterWords = 65536 / 64;
 
-inline quint32 pairHash(char16_t first, char16_t second)
+// A 16-bit hash of the first `count` (1 to 4) characters at `text`.
+inline quint32 prefixHash(const char16_t* text, int count)
 {
-    return (quint32(first) * 40503u ^ quint32(second)) & 0xFFFFu;
+    quint64 key = 0;
+    for (int i = 0; i < count; ++i)
+        key = key << 16 | text[i];
+    return static_cast<quint32>((key * 0x9E3779B97F4A7C15ull) >> 48);
 }
 
 inline bool testBit(const std::vector<quint64>& bits, quint32 index)
@@ -83,14 +87,13 @@ AnonymizationPass::AnonymizationPass(const QList<AnonymizationRule>& rules)
     m_singlePass = placeholdersStayOutOfLaterMatches(m_rules);
     if (!m_singlePass)
         return;
-    m_startsShortRule.assign(filterWords, 0);
-    m_startsLongRule.assign(filterWords, 0);
     for (const AnonymizationRule& rule : std::as_const(m_rules)) {
-        const QString& original = rule.originalString;
-        if (original.size() == 1)
-            setBit(m_startsShortRule, original[0].unicode());
-        else
-            setBit(m_startsLongRule, pairHash(original[0].unicode(), original[1].unicode()));
+        const int count = static_cast<int>(std::min<qsizetype>(rule.originalString.size(), 4));
+        if (m_starts[count - 1].empty()) {
+            m_starts[count - 1].assign(filterWords, 0);
+            m_prefixLengths.push_back(count);
+        }
+        setBit(m_starts[count - 1], prefixHash(QStringView(rule.originalString).utf16(), count));
     }
 }
 
@@ -119,14 +122,20 @@ std::vector<std::vector<qsizetype>> AnonymizationPass::findAllMatches(QStringVie
     const char16_t* characters = text.utf16();
     const qsizetype size = text.size();
     for (qsizetype position = 0; position < size; ++position) {
-        const char16_t first = characters[position];
-        const bool candidate = testBit(m_startsShortRule, first)
-            || (position + 1 < size && testBit(m_startsLongRule, pairHash(first, characters[position + 1])));
+        const qsizetype left = size - position;
+        bool candidate = false;
+        for (const int count : m_prefixLengths) {
+            if (count <= left && testBit(m_starts[count - 1], prefixHash(characters + position, count))) {
+                candidate = true;
+                break;
+            }
+        }
         if (!candidate)
             continue;
+        const char16_t first = characters[position];
         for (qsizetype i = 0; i < m_rules.size(); ++i) {
             const QString& original = m_rules[i].originalString;
-            if (original.size() <= size - position
+            if (original.front() == first && original.size() <= size - position
                 && std::memcmp(characters + position, original.constData(),
                                static_cast<size_t>(original.size()) * sizeof(char16_t))
                     == 0)

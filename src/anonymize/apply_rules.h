@@ -35,10 +35,10 @@ private:
 
     QList<AnonymizationRule> m_rules; // the rules that can apply, in order
     bool m_singlePass = false;
-    // Where a match may begin: by the character of a one-character original string, and by a
-    // hash of the first two characters of a longer one.
-    std::vector<quint64> m_startsShortRule;
-    std::vector<quint64> m_startsLongRule;
+    // Where a match may begin: for original strings of one, two, three and four or more
+    // characters, a bit by a hash of their first (up to four) characters.
+    std::vector<quint64> m_starts[4];
+    std::vector<int> m_prefixLengths; // the prefix lengths in use
 };
 
 } // namespace tavrin
