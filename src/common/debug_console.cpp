@@ -1,6 +1,8 @@
 #include "common/debug_console.h"
 
 #include <QList>
+#include <QMutex>
+#include <QMutexLocker>
 #include <cstdio>
 
 namespace tavrin::console {
@@ -12,10 +14,13 @@ QList<Capture*>& captures()
     return list;
 }
 bool g_echo = true;
+// Composition writes its lines from a worker thread while the UI thread writes its own.
+QMutex g_mutex;
 } // namespace
 
 void writeLine(const QString& line)
 {
+    const QMutexLocker lock(&g_mutex);
     for (Capture* capture : captures())
         capture->m_lines.append(line);
     if (g_echo) {
@@ -27,16 +32,19 @@ void writeLine(const QString& line)
 
 void setEchoToStandardError(bool echo)
 {
+    const QMutexLocker lock(&g_mutex);
     g_echo = echo;
 }
 
 Capture::Capture()
 {
+    const QMutexLocker lock(&g_mutex);
     captures().append(this);
 }
 
 Capture::~Capture()
 {
+    const QMutexLocker lock(&g_mutex);
     captures().removeOne(this);
 }
 
