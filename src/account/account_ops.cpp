@@ -1,0 +1,113 @@
+#include "account/login_client.h"
+#include "common/debug_console.h"
+#include "workspace/handles.h"
+#include "workspace/my_home_page_state.h"
+#include "workspace/platform_services.h"
+
+#include <QNetworkAccessManager>
+#include <build_settings.h>
+
+using namespace std::chrono_literals;
+
+namespace tavrin {
+
+std::shared_ptr<QNetworkAccessManager> MyHomePageState::network()
+{
+    if (!m_network) {
+        m_network = std::make_shared<QNetworkAccessManager>();
+        configureTrust(*m_network, m_endpoints.extraCaFile);
+    }
+    return m_network;
+}
+
+QCoro::Task<bool> MyHomePageState::_showLoginDialog()
+{
+    const QPointer<MyHomePageState> self(this);
+    if (userPhoneNumber && phoneNumberController->text().isEmpty())
+        phoneNumberController->setText(*userPhoneNumber);
+    passwordController->setText(QString());
+    const bool accepted = co_await m_platform.runLoginDialog(*this);
+    if (!self)
+        co_return false;
+    if (isLoggingIn)
+        setState([this] { isLoggingIn = false; });
+    co_return accepted;
+}
+
+QCoro::Task<bool> MyHomePageState::_performLogin(QString phone, QString password)
+{
+    const QPointer<MyHomePageState> self(this);
+    setState([this] { isLoggingIn = true; });
+
+    // The client and its network manager stay alive with this frame, so a late reply after
+    // the window has gone still lands somewhere.
+    const std::shared_ptr<QNetworkAccessManager> manager = network();
+    LoginClient client(*manager, m_endpoints.loginService, m_endpoints.loginLimit);
+    const LoginOutcome outcome = co_await client.login(phone, password);
+    if (!self) {
+        console::writeLine(u"Login response received but widget is disposed."_qs);
+        co_return false;
+    }
+
+    bool accepted = false;
+    switch (outcome.kind) {
+    case LoginOutcome::Kind::accepted:
+        setState([&] {
+            isLoggedIn = true;
+            userPhoneNumber = phone;
+            userApiToken = outcome.token;
+            isLoggingIn = false;
+        });
+        co_await _saveState();
+        if (!self)
+            co_return true;
+        m_platform.showMessage(u"登录成功"_qs, MessageTone::success, 4s);
+        accepted = true;
+        break;
+    case LoginOutcome::Kind::refused:
+        setState([&] {
+            isLoggedIn = false;
+            userPhoneNumber.reset();
+            userApiToken.reset();
+            isLoggingIn = false;
+        });
+        co_await _saveState();
+        if (!self)
+            co_return false;
+        m_platform.showMessage(u"登录失败: "_qs + outcome.reason, MessageTone::error, 4s);
+        break;
+    case LoginOutcome::Kind::httpError:
+        setState([this] { isLoggingIn = false; });
+        m_platform.showMessage(u"登录请求失败: "_qs + QString::number(outcome.statusCode), MessageTone::warning, 4s);
+        break;
+    case LoginOutcome::Kind::timedOut:
+        setState([this] { isLoggingIn = false; });
+        m_platform.showMessage(u"登录超时，请检查网络连接"_qs, MessageTone::warning, 4s);
+        break;
+    case LoginOutcome::Kind::failed:
+        setState([this] { isLoggingIn = false; });
+        m_platform.showMessage(u"登录时发生错误: "_qs + outcome.reason, MessageTone::error, 4s);
+        break;
+    }
+    if (isLoggingIn)
+        setState([this] { isLoggingIn = false; });
+    co_return accepted;
+}
+
+QCoro::Task<> MyHomePageState::_performLogout()
+{
+    const QPointer<MyHomePageState> self(this);
+    console::writeLine(u"Performing logout..."_qs);
+    setState([this] {
+        isLoggedIn = false;
+        userPhoneNumber.reset();
+        userApiToken.reset();
+        passwordController->setText(QString());
+    });
+    co_await _saveState();
+    if (self)
+        m_platform.showMessage(u"已成功注销"_qs, MessageTone::logout, 4s);
+    console::writeLine(u"Logout successful and state saved."_qs);
+}
+
+} // namespace tavrin

@@ -1,0 +1,115 @@
+#include "common/debug_console.h"
+#include "common/durable_file.h"
+#include "common/failure.h"
+#include "common/paths.h"
+#include "workspace/my_home_page_state.h"
+#include "workspace/platform_services.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+using namespace std::chrono_literals;
+
+namespace tavrin {
+
+namespace {
+
+// "screenshot_" + milliseconds since 1970 + the source's extension, case kept.
+QString screenshotCopyName(qint64 msecsSinceEpoch, const QString& source)
+{
+    return u"screenshot_"_qs + QString::number(msecsSinceEpoch) + PathRules::host().extension(source);
+}
+
+QByteArray readWholeFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Failure(file.errorString() + u": " + path);
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw Failure(file.errorString() + u": " + path);
+    return bytes;
+}
+
+} // namespace
+
+QCoro::Task<> MyHomePageState::_addScreenshot()
+{
+    const QPointer<MyHomePageState> self(this);
+    if (!isLoggedIn) {
+        console::writeLine(u"User not logged in. Showing login dialog."_qs);
+        const bool loggedIn = co_await _showLoginDialog();
+        if (!self)
+            co_return;
+        if (!loggedIn) {
+            console::writeLine(u"Login cancelled or failed. Aborting add screenshot."_qs);
+            co_return;
+        }
+        console::writeLine(u"Login successful. Proceeding with add screenshot."_qs);
+    }
+    const QString limitMessage = u"最多只能添加 "_qs + QString::number(maxScreenshots) + u" 张截图";
+    if (screenshotPaths.size() >= maxScreenshots) {
+        m_platform.showMessage(limitMessage, MessageTone::warning, 4s);
+        co_return;
+    }
+    const std::optional<QString> folder = co_await _getOrCreatePromptsSaveDirectory();
+    if (!self)
+        co_return;
+    if (!folder) {
+        console::writeLine(u"无法添加截图，因为提示词保存目录无效。"_qs);
+        m_platform.showMessage(u"无法获取提示词保存目录，请先选择工作目录"_qs, MessageTone::error, 4s);
+        co_return;
+    }
+
+    try {
+        const std::optional<QString> source
+            = co_await m_platform.pickImageFile(u"选择截图文件"_qs, u"Images (*.bmp *.gif *.jpeg *.jpg *.png)"_qs);
+        if (!self)
+            co_return;
+        if (!source) {
+            console::writeLine(u"用户取消了截图选择。"_qs);
+            co_return;
+        }
+        const QString copy
+            = PathRules::host().join(*folder, screenshotCopyName(m_platform.currentMSecsSinceEpoch(), *source));
+        // The user's own file is only read; the copy appears whole or not at all.
+        writeFileDurably(copy, readWholeFile(*source));
+        console::writeLine(u"截图已复制到: "_qs + copy);
+        // Another add may have finished while the picker was open: the limit holds all the same.
+        if (screenshotPaths.size() >= maxScreenshots) {
+            QFile::remove(copy);
+            m_platform.showMessage(limitMessage, MessageTone::warning, 4s);
+            co_return;
+        }
+        setState([&] { screenshotPaths.append(copy); });
+        m_platform.showMessage(u"截图 \""_qs + QFileInfo(copy).fileName() + u"\" 已添加", MessageTone::standard, 2s);
+    } catch (const Failure& failure) {
+        console::writeLine(u"添加截图时出错: "_qs + failure.description());
+        if (self)
+            m_platform.showMessage(u"添加截图失败: "_qs + failure.description(), MessageTone::error, 4s);
+    }
+}
+
+QCoro::Task<> MyHomePageState::_removeScreenshot(QString path)
+{
+    const QString name = QFileInfo(path).fileName();
+    try {
+        QFile file(path);
+        if (file.exists()) {
+            if (!file.remove())
+                throw Failure(file.errorString() + u": " + path);
+            console::writeLine(u"已删除截图文件: "_qs + path);
+        } else {
+            console::writeLine(u"尝试删除的截图文件不存在: "_qs + path);
+        }
+        setState([&] { screenshotPaths.removeOne(path); });
+        m_platform.showMessage(u"截图 \""_qs + name + u"\" 已移除", MessageTone::standard, 2s);
+    } catch (const Failure& failure) {
+        console::writeLine(u"移除截图时出错 ("_qs + path + u"): " + failure.description());
+        m_platform.showMessage(u"移除截图失败: "_qs + failure.description(), MessageTone::error, 4s);
+        setState([&] { screenshotPaths.removeOne(path); });
+    }
+    co_return;
+}
+
+} // namespace tavrin
