@@ -5,11 +5,14 @@ namespace tavrin {
 
 void MyHomePageState::_showFullScreenPromptEditor()
 {
-    if (isFullScreenEditorVisible)
+    if (isFullScreenEditorVisible || isGenerating)
         return;
+    // Once neither request field has the focus, the focus rule stores the question.
+    if (promptTextFocusNode->hasFocus())
+        promptTextFocusNode->unfocus();
     setState([this] {
-        fullScreenEditorOverlay = new OverlayHandle(this);
         isFullScreenEditorVisible = true;
+        fullScreenEditorOverlay = new OverlayHandle(this);
     });
 }
 
@@ -17,11 +20,25 @@ void MyHomePageState::_hideFullScreenPromptEditor()
 {
     if (!isFullScreenEditorVisible)
         return;
+    if (fullScreenEditorOverlay) {
+        fullScreenEditorOverlay->remove();
+        fullScreenEditorOverlay->deleteLater();
+    }
+    // The small field turns editable in the redraw below; the focus moves there after it.
+    // Tied to this object, the step is dropped when the workspace goes first.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!isGenerating) {
+                promptTextFocusNode->requestFocus();
+                return;
+            }
+            // The editor's field gave the focus up when it went; neither question field keeps it.
+            promptTextFocusNode->unfocus();
+            fullScreenEditorFocusNode->unfocus();
+        },
+        Qt::QueuedConnection);
     setState([this] {
-        if (fullScreenEditorOverlay) {
-            fullScreenEditorOverlay->remove();
-            fullScreenEditorOverlay->deleteLater();
-        }
         fullScreenEditorOverlay = nullptr;
         isFullScreenEditorVisible = false;
     });

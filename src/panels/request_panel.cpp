@@ -1,0 +1,424 @@
+#include "panels/request_panel.h"
+
+#include "anonymize/rules_editor_dialog.h"
+#include "app/theme.h"
+#include "build_settings.h"
+#include "common/debug_console.h"
+#include "common/failure.h"
+#include "panels/panel_icons.h"
+#include "panels/panel_widgets.h"
+#include "workspace/document_text.h"
+#include "workspace/my_home_page_state.h"
+#include "workspace/platform_services.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+using namespace std::chrono_literals;
+
+namespace tavrin {
+
+namespace {
+
+const QColor labelGrey{0x75, 0x75, 0x75}; // a control that is off for the moment
+const QColor lightGrey{0xBD, 0xBD, 0xBD}; // a control that is never available
+constexpr int questionLineHeight = 150;
+
+QFont pixelFont(const QFont& base, int pixels, bool bold = false)
+{
+    QFont font = base;
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+
+QLabel* sectionLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setFont(pixelFont(label->font(), 13, true));
+    return label;
+}
+
+} // namespace
+
+// A radio with its label; a click on either one picks the option.
+class SendModeOption : public QWidget
+{
+public:
+    SendModeOption(const QString& text, std::function<void()> onPicked, QWidget* parent)
+        : QWidget(parent)
+        , m_radio(new StateRadioButton(this))
+        , m_label(new ElidedLabel(text, this))
+        , m_row(new QHBoxLayout(this))
+    {
+        m_label->setFont(pixelFont(m_label->font(), 14));
+        m_row->setContentsMargins(0, 0, 0, 0);
+        m_row->setSpacing(4);
+        m_row->addWidget(m_radio);
+        m_row->addWidget(m_label);
+        m_row->addStretch(1);
+        connect(m_radio, &QAbstractButton::clicked, this, onPicked);
+        connect(m_label, &ElidedLabel::clicked, this, onPicked);
+    }
+
+    // Places `widget` right after the label.
+    void addAfterLabel(QWidget* widget) { m_row->insertWidget(2, widget); }
+
+    void draw(bool selected, bool enabled)
+    {
+        m_radio->setChecked(selected);
+        setEnabled(enabled);
+        m_label->setColour(enabled ? theme::onSurface : labelGrey);
+    }
+
+private:
+    StateRadioButton* m_radio;
+    ElidedLabel* m_label;
+    QHBoxLayout* m_row;
+};
+
+// A compact radio with its label in small type and, when the option explains itself, an
+// information mark; the tooltip belongs to the whole option.
+class CompactRadioOption : public QWidget
+{
+public:
+    CompactRadioOption(const QString& text, CodeGenerationMode mode, QWidget* parent)
+        : QWidget(parent)
+        , m_mode(mode)
+        , m_radio(new StateRadioButton(this))
+        , m_label(new ElidedLabel(text, this))
+        , m_info(new QLabel(this))
+    {
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(2);
+        m_label->setFont(pixelFont(m_label->font(), 12));
+        m_info->setObjectName(u"infoIcon"_qs);
+        m_info->setPixmap(icons::glyph(icons::Glyph::info, labelGrey, 14).pixmap(14, 14));
+        m_info->hide();
+        row->addWidget(m_radio);
+        row->addWidget(m_label);
+        row->addWidget(m_info);
+        row->addStretch(1);
+        showTooltipsAbove(this);
+        connect(m_radio, &QAbstractButton::clicked, this, &CompactRadioOption::pick);
+        connect(m_label, &ElidedLabel::clicked, this, &CompactRadioOption::pick);
+    }
+
+    void draw(CodeGenerationMode current, std::function<void(CodeGenerationMode)> onChanged, bool isDisabled,
+              const std::optional<QString>& tooltip)
+    {
+        m_onChanged = isDisabled ? nullptr : std::move(onChanged);
+        m_radio->setChecked(current == m_mode);
+        m_radio->setEnabled(bool(m_onChanged));
+        m_label->setColour(isDisabled ? lightGrey : !m_onChanged ? labelGrey : theme::onSurface);
+        setToolTip(tooltip.value_or(QString()));
+        m_info->setVisible(tooltip.has_value());
+    }
+
+private:
+    void pick()
+    {
+        if (m_onChanged)
+            m_onChanged(m_mode);
+    }
+
+    CodeGenerationMode m_mode;
+    StateRadioButton* m_radio;
+    ElidedLabel* m_label;
+    QLabel* m_info;
+    std::function<void(CodeGenerationMode)> m_onChanged;
+};
+
+RequestPanel::RequestPanel(MyHomePageState& state, QWidget* parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_generateButton(new QPushButton(this))
+    , m_spinner(new QVariantAnimation(this))
+    , m_webSiteButton(new QPushButton(u"打开网站"_qs, this))
+    , m_sendOriginal(new SendModeOption(
+          u"1. 原文发送"_qs, [this] { chooseSendMode(SendMode::original); }, this))
+    , m_sendCompressed(new SendModeOption(
+          u"2. 压缩并脱敏发送"_qs, [this] { chooseSendMode(SendMode::compressedAndAnonymized); }, this))
+    , m_rulesButton(new QToolButton(this))
+    , m_introField(new BoundTextEdit(state.projectIntroFocusNode, this))
+    , m_questionField(new BoundTextEdit(state.promptTextFocusNode, this))
+    , m_questionMirror(new QTextDocument(this))
+    , m_cornerButton(new QToolButton(m_questionField))
+    , m_playIcon(icons::glyph(icons::Glyph::play, Qt::white))
+    , m_enlargeIcon(icons::glyph(icons::Glyph::enlarge, theme::primary))
+    , m_shrinkIcon(icons::glyph(icons::Glyph::shrink, theme::primary))
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(10);
+
+    // 1. The two big buttons, half the width each.
+    m_generateButton->setObjectName(u"generateButton"_qs);
+    m_webSiteButton->setObjectName(u"webSiteButton"_qs);
+    m_webSiteButton->setIcon(icons::glyph(icons::Glyph::openInBrowser, Qt::white));
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->setSpacing(10);
+    for (QPushButton* button : {m_generateButton, m_webSiteButton}) {
+        button->setFixedHeight(50);
+        button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        button->setIconSize(QSize(20, 20));
+        buttonRow->addWidget(button, 1);
+    }
+    column->addLayout(buttonRow);
+    m_spinner->setStartValue(0);
+    m_spinner->setEndValue(360);
+    m_spinner->setDuration(900);
+    m_spinner->setLoopCount(-1);
+    connect(m_spinner, &QVariantAnimation::valueChanged, this, [this](const QVariant& degrees) {
+        if (m_state.isGenerating)
+            m_generateButton->setIcon(icons::spinnerFrame(Qt::white, degrees.toInt()));
+    });
+
+    // 2. The send mode; the rules button follows the second option's label.
+    column->addWidget(sectionLabel(u"发送方式:"_qs, this));
+    m_sendOriginal->setObjectName(u"sendOriginalOption"_qs);
+    m_sendCompressed->setObjectName(u"sendCompressedOption"_qs);
+    m_rulesButton->setObjectName(u"rulesButton"_qs);
+    m_rulesButton->setToolTip(u"配置脱敏规则"_qs);
+    m_rulesButton->setIcon(icons::glyph(icons::Glyph::settings, theme::primary, 18));
+    m_rulesButton->setAutoRaise(true);
+    m_sendCompressed->addAfterLabel(m_rulesButton);
+    auto* sendRow = new QHBoxLayout;
+    sendRow->addWidget(m_sendOriginal, 1);
+    sendRow->addWidget(m_sendCompressed, 1);
+    column->addLayout(sendRow);
+
+    // 3. The generation method, read by columns.
+    column->addWidget(sectionLabel(u"生成结果的方法:"_qs, this));
+    auto* methodGrid = new QGridLayout;
+    methodGrid->setHorizontalSpacing(10);
+    methodGrid->setVerticalSpacing(4);
+    methodGrid->setColumnStretch(0, 1);
+    methodGrid->setColumnStretch(1, 1);
+    column->addLayout(methodGrid);
+
+    // 4. The project introduction, three lines high.
+    m_introField->setObjectName(u"projectIntroTextEdit"_qs);
+    m_introField->setFont(pixelFont(m_introField->font(), 14));
+    m_introField->showDocument(state.projectIntroController);
+    m_introField->setPlaceholderText(u"输入项目介绍 (可选)..."_qs);
+    m_introField->ensurePolished();
+    const int threeLines = 3 * m_introField->fontMetrics().lineSpacing()
+        + 2 * qRound(state.projectIntroController->documentMargin()) + 2 * m_introField->frameWidth() + 8;
+    m_introField->setFixedHeight(threeLines);
+    column->addWidget(m_introField);
+
+    // 5. Screenshots: the label, the add button and the thumbnails come with the account
+    //    features (login needed); this slot keeps their place between the two fields.
+    auto* screenshotArea = new QWidget(this);
+    screenshotArea->setObjectName(u"screenshotArea"_qs);
+    screenshotArea->hide();
+    column->addWidget(screenshotArea);
+
+    // 6. The question, taking the rest of the height, with its button in the corner.
+    m_questionField->setObjectName(u"promptTextEdit"_qs);
+    m_questionField->setFont(pixelFont(m_questionField->font(), 14));
+    m_questionField->reserveCorner(40, 36);
+    m_questionField->viewport()->installEventFilter(this);
+    m_questionField->installEventFilter(this);
+    m_questionMirror->setUndoRedoEnabled(false);
+    keepLineHeight(state.promptTextController, questionLineHeight);
+    m_cornerButton->setObjectName(u"enlargeShrinkButton"_qs);
+    m_cornerButton->setFixedSize(32, 32);
+    m_cornerButton->setIconSize(QSize(18, 18));
+    m_cornerButton->setCursor(Qt::PointingHandCursor);
+    m_cornerButton->setStyleSheet(u"QToolButton { border: none; border-radius: 16px; background: #ECEFF1; }"
+                                  "QToolButton:hover { background: #CFD8DC; }"_qs);
+    showTooltipsAbove(m_cornerButton);
+    column->addWidget(m_questionField, 1);
+
+    connect(m_generateButton, &QPushButton::clicked, this, [this] { m_state._generateAndSavePrompt(); });
+    connect(m_webSiteButton, &QPushButton::clicked, this, &RequestPanel::openWebSite);
+    connect(m_rulesButton, &QToolButton::clicked, this, [this] { _showAnonymizationRulesDialog(m_state, window()); });
+    connect(m_cornerButton, &QToolButton::clicked, this, &RequestPanel::toggleFullScreenEditor);
+    connect(state.promptTextController, &QTextDocument::contentsChanged, this, [this] {
+        if (m_state.isFullScreenEditorVisible)
+            mirrorQuestion();
+    });
+    connect(&state, &MyHomePageState::changed, this, &RequestPanel::_buildRightPanel);
+
+    // The first build makes the method options; the grid is read by columns.
+    _buildRightPanel();
+    methodGrid->addWidget(m_methodOptions[CodeGenerationMode::completeCode], 0, 0);
+    methodGrid->addWidget(m_methodOptions[CodeGenerationMode::askForMoreFiles], 1, 0);
+    methodGrid->addWidget(m_methodOptions[CodeGenerationMode::keyChanges], 0, 1);
+    methodGrid->addWidget(m_methodOptions[CodeGenerationMode::directFileModification], 1, 1);
+}
+
+void RequestPanel::_buildRightPanel()
+{
+    const bool idle = !m_state.isGenerating;
+    drawGenerateButton();
+
+    m_sendOriginal->draw(m_state.sendMode == SendMode::original, idle);
+    m_sendCompressed->draw(m_state.sendMode == SendMode::compressedAndAnonymized, idle);
+    m_rulesButton->setVisible(m_state.sendMode == SendMode::compressedAndAnonymized);
+    m_rulesButton->setEnabled(idle);
+
+    const CodeGenerationMode mode = m_state.codeGenerationMode;
+    const ModeHandler onChanged
+        = idle ? ModeHandler([this](CodeGenerationMode chosen) { chooseCodeGenerationMode(chosen); }) : ModeHandler();
+    _buildCompactRadioOption(mode, onChanged, u"1. 完整代码"_qs, CodeGenerationMode::completeCode);
+    _buildCompactRadioOption(mode, onChanged, u"3. 询问所需文件"_qs, CodeGenerationMode::askForMoreFiles, false,
+                             u"询问大模型还需要勾选哪些文件"_qs);
+    _buildCompactRadioOption(mode, onChanged, u"2. 关键代码修改"_qs, CodeGenerationMode::keyChanges, false,
+                             u"给出修改后的关键代码自己修改 (不易产生Bug)"_qs);
+    _buildCompactRadioOption(mode, {}, u"4. 直接修改文件 (即将推出)"_qs, CodeGenerationMode::directFileModification,
+                             true);
+
+    m_introField->setReadOnly(!idle);
+    m_introField->setDimmed(!idle);
+    drawQuestionField();
+}
+
+CompactRadioOption* RequestPanel::_buildCompactRadioOption(CodeGenerationMode current, const ModeHandler& onChanged,
+                                                           const QString& label, CodeGenerationMode mode,
+                                                           bool isDisabled, const std::optional<QString>& tooltip)
+{
+    CompactRadioOption*& option = m_methodOptions[mode];
+    if (!option) {
+        option = new CompactRadioOption(label, mode, this);
+        option->setObjectName(enumName(mode) + u"Option"_qs);
+    }
+    option->draw(current, onChanged, isDisabled, tooltip);
+    return option;
+}
+
+void RequestPanel::drawGenerateButton()
+{
+    const bool busy = m_state.isGenerating;
+    m_generateButton->setEnabled(!busy);
+    m_generateButton->setText(busy ? u"正在生成..."_qs : u"生成提示词"_qs);
+    if (busy && m_spinner->state() != QAbstractAnimation::Running) {
+        m_generateButton->setIcon(icons::spinnerFrame(Qt::white, 0));
+        m_spinner->start();
+    } else if (!busy) {
+        m_spinner->stop();
+        m_generateButton->setIcon(m_playIcon);
+    }
+}
+
+void RequestPanel::drawQuestionField()
+{
+    const bool busy = m_state.isGenerating;
+    const bool enlarged = m_state.isFullScreenEditorVisible;
+    if (enlarged)
+        mirrorQuestion();
+    m_questionField->showDocument(enlarged ? m_questionMirror : m_state.promptTextController);
+    m_questionField->setReadOnly(busy || enlarged);
+    m_questionField->setDimmed(busy || enlarged);
+
+    // The notice stands out more than an ordinary hint: the text is being edited elsewhere.
+    const QColor hintColour = enlarged ? theme::primary : QColor(0x9E, 0x9E, 0x9E);
+    if (m_questionField->palette().color(QPalette::PlaceholderText) != hintColour) {
+        QPalette palette = m_questionField->palette();
+        palette.setColor(QPalette::PlaceholderText, hintColour);
+        m_questionField->setPalette(palette);
+    }
+    m_questionField->setPlaceholderText(enlarged ? u"内容正在上方放大编辑框中编辑..."_qs
+                                                 : u"在此输入您的问题或需求...\n结合左侧选中的文件（当前 "_qs
+                                                + QString::number(m_state.selectedFilePaths.size())
+                                                + u" 项）和上方项目介绍，生成提示词。"_qs);
+
+    m_cornerButton->setVisible(!busy);
+    m_cornerButton->setToolTip(enlarged ? u"缩小编辑框"_qs : u"放大编辑框"_qs);
+    m_cornerButton->setIcon(enlarged ? m_shrinkIcon : m_enlargeIcon);
+    placeCornerButton();
+}
+
+void RequestPanel::mirrorQuestion()
+{
+    const QString text = documentText(m_state.promptTextController);
+    if (documentText(m_questionMirror) == text)
+        return;
+    m_questionMirror->setPlainText(text);
+    QTextBlockFormat format;
+    format.setLineHeight(questionLineHeight, QTextBlockFormat::ProportionalHeight);
+    QTextCursor all(m_questionMirror);
+    all.select(QTextCursor::Document);
+    all.mergeBlockFormat(format);
+}
+
+void RequestPanel::chooseSendMode(SendMode mode)
+{
+    if (m_state.sendMode == mode)
+        return;
+    m_state.setState([&] { m_state.sendMode = mode; });
+    m_state._saveState();
+}
+
+void RequestPanel::chooseCodeGenerationMode(CodeGenerationMode mode)
+{
+    m_state.setState([&] { m_state.codeGenerationMode = mode; });
+    m_state._saveState();
+}
+
+void RequestPanel::openWebSite()
+{
+    const QString address = QString::fromUtf8(build::webSite);
+    QString failureText;
+    try {
+        const QUrl url(address, QUrl::StrictMode);
+        if (!url.isValid())
+            throw Failure(url.errorString());
+        if (!m_state.platform().openUrl(url))
+            throw Failure(u"无法启动 "_qs + address);
+        return;
+    } catch (const Failure& failure) {
+        failureText = failure.description();
+    } catch (const std::exception& failure) {
+        failureText = QString::fromUtf8(failure.what());
+    }
+    console::writeLine(u"无法打开URL: "_qs + failureText);
+    m_state.platform().showMessage(u"无法打开链接: "_qs + failureText, MessageTone::warning, 4s);
+}
+
+void RequestPanel::toggleFullScreenEditor()
+{
+    if (m_state.isFullScreenEditorVisible)
+        m_state._hideFullScreenPromptEditor();
+    else
+        m_state._showFullScreenPromptEditor();
+}
+
+bool RequestPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_questionField->viewport() && event->type() == QEvent::MouseButtonPress
+        && m_state.isFullScreenEditorVisible) {
+        m_state._hideFullScreenPromptEditor();
+        return true;
+    }
+    if (watched == m_questionField && event->type() == QEvent::Resize)
+        placeCornerButton();
+    return QWidget::eventFilter(watched, event);
+}
+
+void RequestPanel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeCornerButton();
+}
+
+void RequestPanel::placeCornerButton()
+{
+    m_cornerButton->move(m_questionField->width() - m_cornerButton->width() - 6,
+                         m_questionField->height() - m_cornerButton->height() - 6);
+    m_cornerButton->raise();
+}
+
+} // namespace tavrin

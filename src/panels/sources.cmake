@@ -1,0 +1,8 @@
+# The request panel, the full-screen question editor and the rules editor dialog.
+target_sources(tavrin_app PRIVATE
+    ${CMAKE_CURRENT_SOURCE_DIR}/anonymize/rules_editor_dialog.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/panels/full_screen_editor.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/panels/panel_icons.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/panels/panel_widgets.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/panels/request_panel.cpp
+)
