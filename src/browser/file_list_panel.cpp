@@ -1,0 +1,352 @@
+#include "browser/file_list_panel.h"
+
+#include "app/theme.h"
+#include "browser/entry_list_model.h"
+#include "browser/file_list_icons.h"
+#include "browser/file_list_views.h"
+#include "browser/selected_files_model.h"
+#include "common/paths.h"
+#include "workspace/handles.h"
+#include "workspace/my_home_page_state.h"
+
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <functional>
+
+namespace tavrin {
+
+namespace {
+
+const QColor grey{0x9E, 0x9E, 0x9E}; // grey 500
+
+// A one-line label that cuts its text with an ellipsis instead of widening the panel, and
+// that can be made clickable.
+class ElidedLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+    void setClickHandler(std::function<void()> handler) { m_clicked = std::move(handler); }
+    void setClickable(bool clickable)
+    {
+        m_clickable = clickable;
+        setCursor(clickable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+    QSize sizeHint() const override { return {0, QLabel::sizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const QRect area = contentsRect();
+        painter.setPen(palette().color(foregroundRole()));
+        painter.drawText(area, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+                         fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && m_clickable && rect().contains(event->position().toPoint())
+            && m_clicked)
+            m_clicked();
+    }
+
+private:
+    std::function<void()> m_clicked;
+    bool m_clickable = false;
+};
+
+QFrame* horizontalDivider(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setStyleSheet(u"color: #E0E0E0;"_qs);
+    return line;
+}
+
+// The back rule: up one level only while that stays inside the project root.
+bool canGoBack(const std::optional<QString>& root, const std::optional<QString>& current)
+{
+    if (!root || !current || *current == *root)
+        return false;
+    const QString parent = PathRules::host().parent(*current);
+    if (parent == *current)
+        return false;
+    return parent.size() >= root->size() || root->startsWith(parent);
+}
+
+QString pathLabelText(const std::optional<QString>& root, const QString& current)
+{
+    const PathRules& rules = PathRules::host();
+    if (!root)
+        return u"当前: "_qs + (current.isEmpty() ? u"未选择目录"_qs : current);
+    if (current == *root)
+        return u"当前: "_qs + rules.baseName(*root) + u" (根)";
+    return u"当前: "_qs + (rules.isWithin(*root, current) ? rules.relative(current, *root) : current);
+}
+
+} // namespace
+
+FileListPanel::FileListPanel(MyHomePageState& state, QWidget* parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_manualRadio(new QRadioButton(u"手动选择代码文件"_qs, this))
+    , m_automaticRadio(new QRadioButton(u"自动寻找(暂不支持)"_qs, this))
+    , m_deselectAllButton(new QPushButton(this))
+    , m_entryModel(new EntryListModel(this))
+    , m_selectedModel(new SelectedFilesModel(this))
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(8);
+
+    auto* chooseButton = new QPushButton(icons::openFolder(theme::onPrimary), u"选择工作目录"_qs, this);
+    chooseButton->setObjectName(u"chooseDirectoryButton"_qs);
+    chooseButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    column->addWidget(chooseButton);
+
+    auto* modeLine = new QHBoxLayout;
+    m_manualRadio->setObjectName(u"manualModeRadioButton"_qs);
+    m_automaticRadio->setObjectName(u"automaticModeRadioButton"_qs);
+    // The state decides which radio is filled; a click only asks for a change.
+    m_manualRadio->setAutoExclusive(false);
+    m_automaticRadio->setAutoExclusive(false);
+    m_automaticRadio->setEnabled(false);
+    modeLine->addWidget(m_manualRadio, 1);
+    modeLine->addWidget(m_automaticRadio, 1);
+    column->addLayout(modeLine);
+
+    column->addWidget(buildPathLine());
+    m_pathDivider = horizontalDivider(this);
+    column->addWidget(m_pathDivider);
+
+    m_deselectAllButton->setObjectName(u"deselectAllButton"_qs);
+    m_deselectAllButton->setIcon(icons::deselect(theme::onPrimary));
+    column->addWidget(m_deselectAllButton);
+
+    // The entry box and the ticked-files section share the height left by their stretch
+    // alone (five to three), whatever their contents would like.
+    column->addWidget(buildEntryBox(), 5);
+    column->addWidget(buildSelectedSection(), 3);
+
+    connect(chooseButton, &QPushButton::clicked, this, [this] { m_state._pickDirectory(); });
+    connect(m_manualRadio, &QRadioButton::clicked, this, &FileListPanel::chooseManualMode);
+    connect(m_deselectAllButton, &QPushButton::clicked, this, &FileListPanel::clearSelection);
+    connect(m_entryView, &EntryListView::rowClicked, this, &FileListPanel::entryRowClicked);
+    connect(m_selectedView, &SelectedFilesView::removeClicked, this, &FileListPanel::removeSelected);
+    connect(m_state.fileListScrollController, &ScrollHandle::jumpToTopRequested, m_entryView, &QListView::scrollToTop);
+    connect(&m_state, &MyHomePageState::changed, this, &FileListPanel::redraw);
+    redraw();
+}
+
+QWidget* FileListPanel::buildPathLine()
+{
+    m_pathLine = new QWidget(this);
+    auto* line = new QHBoxLayout(m_pathLine);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(4);
+    m_backButton = new QToolButton(m_pathLine);
+    m_backButton->setObjectName(u"backButton"_qs);
+    m_backButton->setIcon(icons::upArrow(theme::primary, grey));
+    m_backButton->setIconSize(QSize(18, 18));
+    m_backButton->setAutoRaise(true);
+    auto* label = new ElidedLabel(m_pathLine);
+    label->setObjectName(u"currentPathLabel"_qs);
+    label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    label->setClickHandler([this] {
+        if (m_state.initialDirectoryPath && m_state.currentDirectoryPath != m_state.initialDirectoryPath)
+            m_state._loadDirectoryContents(*m_state.initialDirectoryPath);
+    });
+    m_pathLabel = label;
+    line->addWidget(m_backButton);
+    line->addWidget(m_pathLabel, 1);
+    connect(m_backButton, &QToolButton::clicked, this, [this] { m_state._navigateBack(); });
+    return m_pathLine;
+}
+
+QWidget* FileListPanel::buildEntryBox()
+{
+    m_entryBox = new QStackedWidget(this);
+    m_entryBox->setObjectName(u"entryBox"_qs);
+    m_entryBox->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+
+    auto* busyPage = new QWidget(m_entryBox);
+    auto* busyLayout = new QVBoxLayout(busyPage);
+    m_busyIndicator = new QProgressBar(busyPage);
+    m_busyIndicator->setObjectName(u"loadingIndicator"_qs);
+    m_busyIndicator->setRange(0, 0); // a range of nothing makes it a busy indicator
+    m_busyIndicator->setTextVisible(false);
+    m_busyIndicator->setFixedWidth(120);
+    busyLayout->addWidget(m_busyIndicator, 0, Qt::AlignCenter);
+
+    m_entryView = new EntryListView(m_entryBox);
+    m_entryView->setObjectName(u"entryListView"_qs);
+    m_entryView->setModel(m_entryModel);
+
+    m_emptyLabel = new QLabel(m_entryBox);
+    m_emptyLabel->setObjectName(u"entryListEmptyLabel"_qs);
+    m_emptyLabel->setAlignment(Qt::AlignCenter);
+    m_emptyLabel->setWordWrap(true);
+    QPalette palette = m_emptyLabel->palette();
+    palette.setColor(QPalette::WindowText, grey);
+    m_emptyLabel->setPalette(palette);
+
+    m_entryBox->addWidget(busyPage);
+    m_entryBox->addWidget(m_entryView);
+    m_entryBox->addWidget(m_emptyLabel);
+    return m_entryBox;
+}
+
+QWidget* FileListPanel::buildSelectedSection()
+{
+    m_selectedSection = new QWidget(this);
+    m_selectedSection->setObjectName(u"selectedFilesSection"_qs);
+    m_selectedSection->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    auto* section = new QVBoxLayout(m_selectedSection);
+    section->setContentsMargins(0, 0, 0, 0);
+    section->setSpacing(4);
+
+    auto* header = new QHBoxLayout;
+    auto* title = new QLabel(u"已选文件:"_qs, m_selectedSection);
+    title->setObjectName(u"selectedFilesTitleLabel"_qs);
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    auto* clearButton = new QPushButton(u"清空"_qs, m_selectedSection);
+    clearButton->setObjectName(u"clearSelectionButton"_qs);
+    clearButton->setStyleSheet(u"QPushButton { background: transparent; color: %1; padding: 2px 8px; }"
+                               u"QPushButton:hover { background: rgba(211, 47, 47, 20); }"_qs.arg(theme::error.name()));
+    header->addWidget(title);
+    header->addStretch(1);
+    header->addWidget(clearButton);
+    section->addLayout(header);
+
+    m_selectedView = new SelectedFilesView(m_selectedSection);
+    m_selectedView->setObjectName(u"selectedFilesListView"_qs);
+    m_selectedView->setModel(m_selectedModel);
+    section->addWidget(m_selectedView, 1);
+
+    connect(clearButton, &QPushButton::clicked, this, &FileListPanel::clearSelection);
+    return m_selectedSection;
+}
+
+void FileListPanel::redraw()
+{
+    m_manualRadio->setChecked(m_state.directoryMode == DirectoryMode::manual);
+    m_automaticRadio->setChecked(m_state.directoryMode == DirectoryMode::automatic);
+    redrawPathLine();
+    const qsizetype ticked = m_state.selectedFilePaths.size();
+    m_deselectAllButton->setVisible(ticked > 0);
+    m_deselectAllButton->setText(u"取消全选 ("_qs + QString::number(ticked) + u')');
+    redrawEntryBox();
+    redrawSelectedSection();
+}
+
+void FileListPanel::redrawPathLine()
+{
+    const std::optional<QString>& current = m_state.currentDirectoryPath;
+    m_pathLine->setVisible(current.has_value());
+    m_pathDivider->setVisible(current.has_value());
+    if (!current)
+        return;
+    const std::optional<QString>& root = m_state.initialDirectoryPath;
+    const bool backEnabled = canGoBack(root, current);
+    m_backButton->setEnabled(backEnabled);
+    m_backButton->setToolTip(backEnabled ? u"返回上一级"_qs : u"已在顶层"_qs);
+    m_pathLabel->setText(pathLabelText(root, *current));
+    m_pathLabel->setToolTip(*current);
+    static_cast<ElidedLabel*>(m_pathLabel)->setClickable(root.has_value() && *current != *root);
+}
+
+void FileListPanel::redrawEntryBox()
+{
+    m_entryModel->setEntries(m_state.directoryEntries);
+    m_entryModel->setSelection(m_state.selectedFilePaths);
+    if (m_state.isLoading) {
+        m_entryBox->setCurrentWidget(m_busyIndicator->parentWidget());
+    } else if (!m_state.directoryEntries.isEmpty()) {
+        m_entryBox->setCurrentWidget(m_entryView);
+    } else {
+        m_emptyLabel->setText(m_state.initialDirectoryPath
+                                  ? u"目录为空或无法访问\n(已排除隐藏文件/目录和 .qzr_prompts)"_qs
+                                  : u"请先选择工作目录"_qs);
+        m_entryBox->setCurrentWidget(m_emptyLabel);
+    }
+}
+
+void FileListPanel::redrawSelectedSection()
+{
+    const QStringList& ticked = m_state.selectedFilePaths.toList();
+    m_selectedSection->setVisible(!ticked.isEmpty());
+    // Folders are asked of the file system at every drawing: a ticked file may have been
+    // replaced by a folder since. A path that cannot be examined is drawn as a file.
+    QStringList lines;
+    lines.reserve(ticked.size());
+    for (const QString& path : ticked) {
+        if (!QFileInfo(path).isDir())
+            lines.append(path);
+    }
+    m_selectedModel->setPaths(lines, m_state.initialDirectoryPath);
+}
+
+void FileListPanel::chooseManualMode()
+{
+    if (m_state.directoryMode != DirectoryMode::manual) {
+        m_state.setState([this] { m_state.directoryMode = DirectoryMode::manual; });
+        m_state._saveState();
+    }
+    // The radio is not exclusive, so a click on the filled one would empty it; the state
+    // says what it shows.
+    m_manualRadio->setChecked(m_state.directoryMode == DirectoryMode::manual);
+}
+
+void FileListPanel::entryRowClicked(int row, bool longPress)
+{
+    const DirectoryEntry entry = m_entryModel->entryAt(row);
+    if (entry.isFolder) {
+        if (!longPress)
+            m_state._loadDirectoryContents(entry.path);
+        return;
+    }
+    // The row toggles what it showed; the check box passes its new value, which is the same
+    // flip of what it showed.
+    const bool drawnTicked = m_entryModel->index(row).data(EntryListModel::IsTickedRole).toBool();
+    setTicked(entry.path, !drawnTicked);
+}
+
+void FileListPanel::setTicked(const QString& path, bool ticked)
+{
+    m_state.setState([&] {
+        if (ticked)
+            m_state.selectedFilePaths.insert(path);
+        else
+            m_state.selectedFilePaths.remove(path);
+    });
+    m_state._saveState();
+}
+
+void FileListPanel::clearSelection()
+{
+    m_state.setState([this] { m_state.selectedFilePaths.clear(); });
+    m_state._saveState();
+}
+
+void FileListPanel::removeSelected(int row)
+{
+    const QString path = m_selectedModel->pathAt(row);
+    m_state.setState([&] { m_state.selectedFilePaths.remove(path); });
+    m_state._saveState();
+}
+
+} // namespace tavrin

@@ -1,0 +1,215 @@
+#include "browser/file_list_views.h"
+
+#include "app/theme.h"
+#include "browser/entry_list_model.h"
+#include "browser/file_list_icons.h"
+
+#include <QApplication>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleHints>
+#include <QStyledItemDelegate>
+#include <QToolTip>
+
+namespace tavrin {
+
+namespace {
+
+constexpr int entryRowHeight = 30;
+constexpr int selectedLineHeight = 26;
+constexpr int iconSide = 18;
+constexpr int margin = 8;
+
+QRect iconRect(const QRect& row, int side)
+{
+    return QRect(row.left() + margin, row.top() + (row.height() - side) / 2, side, side);
+}
+
+void drawElided(QPainter* painter, const QRect& rect, const QString& text, const QFont& font, const QColor& colour)
+{
+    painter->setFont(font);
+    painter->setPen(colour);
+    const QString shown = QFontMetrics(font).elidedText(text, Qt::ElideRight, rect.width());
+    painter->drawText(rect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shown);
+}
+
+class EntryRowDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {100, entryRowHeight}; }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const QRect row = option.rect.adjusted(2, 1, -2, -1);
+        const bool ticked = index.data(EntryListModel::IsTickedRole).toBool();
+        const bool folder = index.data(EntryListModel::IsFolderRole).toBool();
+        if (ticked) {
+            QColor highlight = theme::primary;
+            highlight.setAlphaF(0.14f);
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(highlight);
+            painter->drawRoundedRect(row, 4, 4);
+        } else if (option.state & QStyle::State_MouseOver) {
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(QColor(0, 0, 0, 10));
+            painter->drawRoundedRect(row, 4, 4);
+        }
+        const QIcon icon = index.data(Qt::DecorationRole).value<QIcon>();
+        icon.paint(painter, iconRect(row, iconSide));
+
+        QRect text = row.adjusted(margin + iconSide + margin, 0, -margin, 0);
+        if (!folder) {
+            const QRect box = EntryListView::checkBoxRect(option.rect);
+            text.setRight(box.left() - margin);
+            QStyleOptionButton check;
+            check.rect = box;
+            check.state = QStyle::State_Enabled | (ticked ? QStyle::State_On : QStyle::State_Off);
+            const QWidget* widget = option.widget;
+            QStyle* style = widget ? widget->style() : QApplication::style();
+            style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &check, painter, widget);
+        }
+        QFont font = option.font;
+        font.setBold(ticked);
+        drawElided(painter, text, index.data(Qt::DisplayRole).toString(), font, theme::onSurface);
+        painter->restore();
+    }
+};
+
+class SelectedFileDelegate : public QStyledItemDelegate
+{
+public:
+    SelectedFileDelegate(QObject* parent)
+        : QStyledItemDelegate(parent)
+        , m_cross(icons::cross(QColor(0xEF, 0x9A, 0x9A))) // red 200
+    {
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {100, selectedLineHeight}; }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        painter->save();
+        const QRect line = option.rect;
+        const QIcon icon = index.data(Qt::DecorationRole).value<QIcon>();
+        icon.paint(painter, iconRect(line, 14));
+        const QRect remove = SelectedFilesView::removeButtonRect(line);
+        m_cross.paint(painter, remove);
+        QRect text = line.adjusted(margin + 14 + 6, 0, 0, 0);
+        text.setRight(remove.left() - 4);
+        QFont font = option.font;
+        font.setPixelSize(12);
+        drawElided(painter, text, index.data(Qt::DisplayRole).toString(), font, theme::onSurface);
+        painter->restore();
+    }
+
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override
+    {
+        if (event && event->type() == QEvent::ToolTip
+            && SelectedFilesView::removeButtonRect(option.rect).contains(event->pos())) {
+            QToolTip::showText(event->globalPos(), u"移除"_qs, view);
+            return true;
+        }
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
+
+private:
+    QIcon m_cross;
+};
+
+} // namespace
+
+EntryListView::EntryListView(QWidget* parent)
+    : QListView(parent)
+{
+    setItemDelegate(new EntryRowDelegate(this));
+    // All rows are alike, so the view never measures them one by one; that keeps a folder
+    // of 100,000 entries as quick to show as a small one.
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setMouseTracking(true);
+}
+
+QRect EntryListView::checkBoxRect(const QRect& row)
+{
+    const int side = 18;
+    return QRect(row.right() - margin - side, row.top() + (row.height() - side) / 2, side, side);
+}
+
+void EntryListView::mousePressEvent(QMouseEvent* event)
+{
+    QListView::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton) {
+        m_pressedIndex = indexAt(event->position().toPoint());
+        m_pressedAt = event->timestamp();
+    }
+}
+
+void EntryListView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // The second press of a double click counts as a click of its own.
+    mousePressEvent(event);
+}
+
+void EntryListView::mouseReleaseEvent(QMouseEvent* event)
+{
+    QListView::mouseReleaseEvent(event);
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QModelIndex pressed = m_pressedIndex;
+    m_pressedIndex = QPersistentModelIndex();
+    const QPoint position = event->position().toPoint();
+    const QModelIndex released = indexAt(position);
+    if (!released.isValid() || released != pressed)
+        return;
+    const auto holdInterval = static_cast<quint64>(QGuiApplication::styleHints()->mousePressAndHoldInterval());
+    const bool longPress = event->timestamp() - m_pressedAt >= holdInterval;
+    Q_EMIT rowClicked(released.row(), longPress);
+}
+
+SelectedFilesView::SelectedFilesView(QWidget* parent)
+    : QListView(parent)
+{
+    setItemDelegate(new SelectedFileDelegate(this));
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+QRect SelectedFilesView::removeButtonRect(const QRect& line)
+{
+    const int side = 18;
+    return QRect(line.right() - 4 - side, line.top() + (line.height() - side) / 2, side, side);
+}
+
+void SelectedFilesView::mousePressEvent(QMouseEvent* event)
+{
+    QListView::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton)
+        m_pressedIndex = indexAt(event->position().toPoint());
+}
+
+void SelectedFilesView::mouseReleaseEvent(QMouseEvent* event)
+{
+    QListView::mouseReleaseEvent(event);
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QModelIndex pressed = m_pressedIndex;
+    m_pressedIndex = QPersistentModelIndex();
+    const QPoint position = event->position().toPoint();
+    const QModelIndex released = indexAt(position);
+    if (released.isValid() && released == pressed && removeButtonRect(visualRect(released)).contains(position))
+        Q_EMIT removeClicked(released.row());
+}
+
+} // namespace tavrin

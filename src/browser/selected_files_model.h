@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QIcon>
+#include <QStringList>
+#include <optional>
+
+namespace tavrin {
+
+// The lines of the ticked-files list: one per ticked path that is not a folder, in the
+// order of ticking, labelled relative to the project root.
+class SelectedFilesModel : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    enum Role { PathRole = Qt::UserRole + 1 };
+
+    explicit SelectedFilesModel(QObject* parent = nullptr);
+
+    // Updates the lines with as small a change as it can find: an appended path inserts one
+    // line, a removed path removes one, and only a reordering resets the list.
+    void setPaths(const QStringList& paths, const std::optional<QString>& root);
+
+    QString pathAt(int row) const { return m_paths.at(row); }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    QString label(const QString& path) const;
+
+    QStringList m_paths;
+    std::optional<QString> m_root;
+    QIcon m_icon;
+};
+
+} // namespace tavrin

@@ -1,0 +1,293 @@
+#include "panels/prompt_viewer_panel.h"
+
+#include "app/theme.h"
+#include "common/paths.h"
+#include "history/prompt_files.h"
+#include "workspace/document_text.h"
+#include "workspace/handles.h"
+#include "workspace/my_home_page_state.h"
+#include "workspace/platform_services.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QPainter>
+#include <QPlainTextDocumentLayout>
+#include <QPlainTextEdit>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QStylePainter>
+#include <QTextDocument>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace std::chrono_literals;
+
+namespace tavrin {
+
+namespace {
+
+const QColor grey{0x9E, 0x9E, 0x9E}; // grey 500
+
+// A drop-down list whose shown entry is cut with an ellipsis instead of widening the panel.
+class ElidedComboBox : public QComboBox
+{
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter painter(this);
+        painter.setPen(palette().color(QPalette::Text));
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+        option.currentText = fontMetrics().elidedText(option.currentText, Qt::ElideRight, field.width());
+        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+    }
+};
+
+QIcon copyIcon(const QColor& enabled, const QColor& disabled)
+{
+    const auto draw = [](const QColor& colour) {
+        const qreal scale = 2;
+        QPixmap pixmap(QSize(18, 18) * scale);
+        pixmap.setDevicePixelRatio(scale);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(colour, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.drawRoundedRect(QRectF(6.5, 6.5, 9, 9), 1.5, 1.5);
+        painter.drawPolyline(QPolygonF{QPointF(11.5, 3.5), QPointF(3.5, 3.5), QPointF(3.5, 11.5)});
+        return pixmap;
+    };
+    QIcon icon;
+    icon.addPixmap(draw(enabled), QIcon::Normal);
+    icon.addPixmap(draw(disabled), QIcon::Disabled);
+    return icon;
+}
+
+} // namespace
+
+PromptViewerPanel::PromptViewerPanel(MyHomePageState& state, QWidget* parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_focus(state.promptDisplayFocusNode)
+    , m_copyButton(new QToolButton(this))
+    , m_textEdit(new QPlainTextEdit(this))
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(8);
+
+    auto* header = new QHBoxLayout;
+    auto* title = new QLabel(u"生成的提示词:"_qs, this);
+    title->setObjectName(u"promptViewerTitleLabel"_qs);
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    QPalette titlePalette = title->palette();
+    titlePalette.setColor(QPalette::WindowText, theme::primary);
+    title->setPalette(titlePalette);
+    m_copyButton->setObjectName(u"copyPromptButton"_qs);
+    m_copyButton->setIcon(copyIcon(theme::primary, grey));
+    m_copyButton->setIconSize(QSize(18, 18));
+    m_copyButton->setAutoRaise(true);
+    header->addWidget(title);
+    header->addStretch(1);
+    header->addWidget(m_copyButton);
+    column->addLayout(header);
+
+    // A plain-text layout lays out only what is on screen, so a prompt of 20 MB opens at
+    // once and typing in it stays fluid; the rich-text layout would lay out all of it.
+    QTextDocument* document = m_state.promptDisplayController;
+    if (!qobject_cast<QPlainTextDocumentLayout*>(document->documentLayout()))
+        document->setDocumentLayout(new QPlainTextDocumentLayout(document));
+    m_textEdit->setObjectName(u"promptDisplayTextEdit"_qs);
+    m_textEdit->setDocument(document);
+    m_textEdit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_textEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    QFont small = m_textEdit->font();
+    small.setPixelSize(13);
+    m_textEdit->setFont(small);
+    m_textEdit->setStyleSheet(u"QPlainTextEdit[dimmed=\"true\"] { background: #EEEEEE; }"
+                              u"QPlainTextEdit[status=\"true\"] { color: %1; }"_qs.arg(theme::error.name()));
+    m_textEdit->installEventFilter(this);
+    column->addWidget(m_textEdit, 1);
+
+    column->addWidget(buildHistoryLine());
+
+    connect(m_copyButton, &QToolButton::clicked, this, &PromptViewerPanel::copyPrompt);
+    connect(document, &QTextDocument::contentsChanged, this, &PromptViewerPanel::redrawTextLook);
+    connect(m_state.promptDisplayFocusNode, &FocusHandle::unfocusRequested, m_textEdit,
+            [this] { m_textEdit->clearFocus(); });
+    connect(m_state.promptDisplayScrollController, &ScrollHandle::jumpToTopRequested, m_textEdit, [this] {
+        m_textEdit->moveCursor(QTextCursor::Start);
+        m_textEdit->ensureCursorVisible();
+    });
+    connect(&m_state, &MyHomePageState::changed, this, &PromptViewerPanel::redraw);
+    redraw();
+}
+
+QWidget* PromptViewerPanel::buildHistoryLine()
+{
+    auto* line = new QWidget(this);
+    auto* layout = new QVBoxLayout(line);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+
+    m_historyLine = new QWidget(line);
+    auto* history = new QVBoxLayout(m_historyLine);
+    history->setContentsMargins(0, 0, 0, 0);
+    history->setSpacing(2);
+    m_historyLabel = new QLabel(m_historyLine);
+    m_historyLabel->setObjectName(u"historyLabel"_qs);
+    QPalette labelPalette = m_historyLabel->palette();
+    labelPalette.setColor(QPalette::WindowText, theme::primary);
+    m_historyLabel->setPalette(labelPalette);
+    m_historyComboBox = new ElidedComboBox(m_historyLine);
+    m_historyComboBox->setObjectName(u"historyComboBox"_qs);
+    // Long names are cut rather than widening the panel.
+    m_historyComboBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_historyComboBox->setMinimumContentsLength(8);
+    m_historyComboBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    if (auto* popup = qobject_cast<QListView*>(m_historyComboBox->view()))
+        popup->setTextElideMode(Qt::ElideRight);
+    history->addWidget(m_historyLabel);
+    history->addWidget(m_historyComboBox);
+
+    m_emptyHistoryLabel = new QLabel(line);
+    m_emptyHistoryLabel->setObjectName(u"emptyHistoryLabel"_qs);
+    m_emptyHistoryLabel->setAlignment(Qt::AlignCenter);
+    QPalette emptyPalette = m_emptyHistoryLabel->palette();
+    emptyPalette.setColor(QPalette::WindowText, grey);
+    m_emptyHistoryLabel->setPalette(emptyPalette);
+
+    layout->addWidget(m_historyLine);
+    layout->addWidget(m_emptyHistoryLabel);
+    connect(m_historyComboBox, &QComboBox::activated, this, &PromptViewerPanel::chooseHistoryEntry);
+    return line;
+}
+
+bool PromptViewerPanel::isEditable() const
+{
+    return !m_state.isGenerating && m_state.selectedPromptFile && !m_state.selectedPromptFile->isEmpty();
+}
+
+bool PromptViewerPanel::isStatusTextShown() const
+{
+    // Only the first characters are looked at: the prompt may be many megabytes.
+    const QTextDocument* document = m_state.promptDisplayController;
+    const QStringView prefix(statusTextPrefix);
+    if (document->characterCount() <= prefix.size())
+        return false;
+    for (qsizetype i = 0; i < prefix.size(); ++i) {
+        if (document->characterAt(static_cast<int>(i)) != prefix[i])
+            return false;
+    }
+    return true;
+}
+
+QString PromptViewerPanel::hint() const
+{
+    if (!m_state.initialDirectoryPath)
+        return u"请先选择工作目录"_qs;
+    if (!m_state.promptsSaveDirectoryPath)
+        return u"无法确定提示词保存目录"_qs;
+    if (m_state.isGenerating)
+        return u"正在生成提示词..."_qs;
+    if (m_state.selectedPromptFile && !m_state.selectedPromptFile->isEmpty())
+        return u"编辑提示词内容... (失去焦点时自动保存)"_qs;
+    return u"点击“生成提示词”按钮生成内容，或从下方选择历史版本。"_qs;
+}
+
+void PromptViewerPanel::redraw()
+{
+    const bool editable = isEditable();
+    m_textEdit->setReadOnly(!editable);
+    const QString shownHint = hint();
+    if (m_textEdit->placeholderText() != shownHint)
+        m_textEdit->setPlaceholderText(shownHint);
+    m_dimmed = !editable;
+    redrawTextLook();
+    redrawHistory();
+}
+
+void PromptViewerPanel::redrawTextLook()
+{
+    const bool status = isStatusTextShown();
+    const bool copyable = !m_state.promptDisplayController->isEmpty() && !status;
+    m_copyButton->setEnabled(copyable);
+    m_copyButton->setToolTip(copyable ? u"复制提示词内容"_qs : u"无内容可复制"_qs);
+    applyLook(m_dimmed, status);
+}
+
+void PromptViewerPanel::applyLook(bool dimmed, bool status)
+{
+    const QVariant applied = m_textEdit->property("dimmed");
+    if (applied.isValid() && applied.toBool() == dimmed && m_textEdit->property("status").toBool() == status)
+        return;
+    m_textEdit->setProperty("dimmed", dimmed);
+    m_textEdit->setProperty("status", status);
+    // Style sheets read properties only when the widget is polished again.
+    m_textEdit->style()->unpolish(m_textEdit);
+    m_textEdit->style()->polish(m_textEdit);
+    m_textEdit->update();
+}
+
+void PromptViewerPanel::redrawHistory()
+{
+    const QStringList& prompts = m_state.savedPromptFiles;
+    m_historyLine->setVisible(!prompts.isEmpty());
+    m_emptyHistoryLabel->setVisible(prompts.isEmpty());
+    m_emptyHistoryLabel->setText(m_state.initialDirectoryPath ? u"（暂无历史提示词记录）"_qs : QString());
+    m_historyLabel->setText(u"选择历史版本 ("_qs + QString::number(prompts.size()) + u')');
+    m_historyComboBox->setEnabled(!m_state.isGenerating);
+
+    const QSignalBlocker blocker(m_historyComboBox);
+    if (prompts != m_listedPrompts) {
+        m_listedPrompts = prompts;
+        m_historyComboBox->clear();
+        const PathRules& rules = PathRules::host();
+        for (const QString& path : prompts)
+            m_historyComboBox->addItem(rules.baseName(path), path);
+    }
+    const qsizetype selected = m_state.selectedPromptFile ? prompts.indexOf(*m_state.selectedPromptFile) : -1;
+    m_historyComboBox->setCurrentIndex(static_cast<int>(selected));
+}
+
+void PromptViewerPanel::copyPrompt()
+{
+    m_state.platform().setClipboardText(documentText(m_state.promptDisplayController));
+    m_state.platform().showMessage(u"提示词内容已复制到剪贴板"_qs, MessageTone::standard, 2s);
+}
+
+void PromptViewerPanel::chooseHistoryEntry(int index)
+{
+    const QString chosen = m_historyComboBox->itemData(index).toString();
+    if (index < 0 || chosen == m_state.selectedPromptFile)
+        return;
+    // The save that losing the focus starts must write the edit into the file it was made
+    // in, so the focus goes before the selection changes.
+    if (m_state.promptDisplayFocusNode->hasFocus())
+        m_state.promptDisplayFocusNode->unfocus();
+    m_state.setState([&] { m_state.selectedPromptFile = chosen; });
+    m_state._loadSelectedPromptContent();
+}
+
+bool PromptViewerPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_textEdit && m_focus) {
+        if (event->type() == QEvent::FocusIn)
+            m_focus->setHasFocus(true);
+        else if (event->type() == QEvent::FocusOut)
+            m_focus->setHasFocus(false);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace tavrin
