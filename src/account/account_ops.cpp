@@ -1,21 +1,28 @@
 #include "account/login_client.h"
+#include "account/network_context.h"
+#include "account/tls_trust.h"
 #include "common/debug_console.h"
+#include "common/failure.h"
 #include "workspace/handles.h"
 #include "workspace/my_home_page_state.h"
 #include "workspace/platform_services.h"
 
-#include <QNetworkAccessManager>
 #include <build_settings.h>
 
 using namespace std::chrono_literals;
 
 namespace tavrin {
 
-std::shared_ptr<QNetworkAccessManager> MyHomePageState::network()
+std::shared_ptr<NetworkContext> MyHomePageState::network()
 {
     if (!m_network) {
-        m_network = std::make_shared<QNetworkAccessManager>();
-        configureTrust(*m_network, m_endpoints.extraCaFile);
+        m_network = std::make_shared<NetworkContext>();
+        try {
+            configureTrust(m_network->tls, m_endpoints.extraCaFile);
+        } catch (const Failure& failure) {
+            // The system's authorities still apply; only the extra one is missing.
+            console::writeLine(u"Cannot read the extra CA file: "_qs + failure.description());
+        }
     }
     return m_network;
 }
@@ -41,13 +48,12 @@ QCoro::Task<bool> MyHomePageState::_performLogin(QString phone, QString password
 
     // The client and its network manager stay alive with this frame, so a late reply after
     // the window has gone still lands somewhere.
-    const std::shared_ptr<QNetworkAccessManager> manager = network();
-    LoginClient client(*manager, m_endpoints.loginService, m_endpoints.loginLimit);
+    const std::shared_ptr<NetworkContext> context = network();
+    LoginClient client(context->manager, m_endpoints.loginService, m_endpoints.loginLimit, context->tls);
+    client.setReceiverCheck([self] { return !self.isNull(); });
     const LoginOutcome outcome = co_await client.login(phone, password);
-    if (!self) {
-        console::writeLine(u"Login response received but widget is disposed."_qs);
+    if (!self || outcome.kind == LoginOutcome::Kind::receiverGone)
         co_return false;
-    }
 
     bool accepted = false;
     switch (outcome.kind) {
@@ -84,6 +90,7 @@ QCoro::Task<bool> MyHomePageState::_performLogin(QString phone, QString password
         setState([this] { isLoggingIn = false; });
         m_platform.showMessage(u"登录超时，请检查网络连接"_qs, MessageTone::warning, 4s);
         break;
+    case LoginOutcome::Kind::receiverGone:
     case LoginOutcome::Kind::failed:
         setState([this] { isLoggingIn = false; });
         m_platform.showMessage(u"登录时发生错误: "_qs + outcome.reason, MessageTone::error, 4s);

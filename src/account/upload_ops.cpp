@@ -1,9 +1,8 @@
+#include "account/network_context.h"
 #include "account/upload_client.h"
 #include "common/debug_console.h"
 #include "workspace/my_home_page_state.h"
 #include "workspace/platform_services.h"
-
-#include <QNetworkAccessManager>
 
 using namespace std::chrono_literals;
 
@@ -28,8 +27,8 @@ QCoro::Task<std::optional<QStringList>> MyHomePageState::_uploadScreenshots(QStr
         }
     }
 
-    const std::shared_ptr<QNetworkAccessManager> manager = network();
-    UploadClient client(*manager, m_endpoints.imageUploadServer, m_endpoints.uploadHeadLimit);
+    const std::shared_ptr<NetworkContext> context = network();
+    UploadClient client(context->manager, m_endpoints.imageUploadServer, m_endpoints.uploadHeadLimit, context->tls);
     const UploadOutcome outcome = co_await client.upload(paths, *userPhoneNumber, *userApiToken);
     if (!self)
         co_return std::nullopt;

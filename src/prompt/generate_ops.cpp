@@ -57,7 +57,14 @@ QCoro::Task<> MyHomePageState::_generateAndSavePrompt()
         }
         if (request.selectedFiles.isEmpty() && request.projectIntro.isEmpty())
             console::writeLine(u"警告：未选择任何文件且项目介绍为空。"_qs);
-        Q_UNUSED(screenshots); // uploaded once accounts exist
+        if (!screenshots.isEmpty()) {
+            std::optional<QStringList> names = co_await _uploadScreenshots(screenshots);
+            if (!self)
+                co_return;
+            if (!names)
+                throw Stopped();
+            request.uploadedImageNames = std::move(names);
+        }
 
         const std::optional<QString> folder = co_await _getOrCreatePromptsSaveDirectory();
         if (!self)

@@ -5,6 +5,7 @@
 #include "workspace/platform_services.h"
 
 #include <QTextDocument>
+#include <build_settings.h>
 
 namespace tavrin {
 
@@ -36,6 +37,7 @@ MyHomePageState::MyHomePageState(PlatformServices& platform, PreferencesStore& p
     , m_platform(platform)
     , m_preferences(preferences)
     , m_secrets(secrets)
+    , m_endpoints(AccountEndpoints::fromBuildSettings())
 {
 }
 
@@ -53,6 +55,21 @@ MyHomePageState::~MyHomePageState()
         _hideFullScreenPromptEditor();
     // 4. The handles are children of this object and go with it; the QObject destructor
     //    deletes them in creation order, after this body.
+}
+
+AccountEndpoints AccountEndpoints::fromBuildSettings()
+{
+    AccountEndpoints endpoints;
+    endpoints.loginService = QUrl(QString::fromUtf8(build::loginServiceHost));
+    endpoints.imageUploadServer = QUrl(QString::fromUtf8(build::imageUploadServer));
+    endpoints.extraCaFile = QString::fromUtf8(build::extraCaFile);
+    return endpoints;
+}
+
+void MyHomePageState::setAccountEndpoints(AccountEndpoints endpoints)
+{
+    m_endpoints = std::move(endpoints);
+    m_network.reset();
 }
 
 void MyHomePageState::initState()

@@ -9,6 +9,9 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QUrl>
+#include <chrono>
+#include <memory>
 #include <optional>
 
 class QTextDocument;
@@ -16,6 +19,7 @@ class QTextDocument;
 namespace tavrin {
 
 class FocusHandle;
+struct NetworkContext;
 class FormHandle;
 class OverlayHandle;
 class PlatformServices;
@@ -27,6 +31,17 @@ class TextController;
 // The whole main screen's working data and the operations on it. Operations change fields
 // inside setState(), which emits changed(); views redraw from the fields on changed() and
 // keep nothing of their own. Everything runs on the UI thread.
+// Where the login and image services are, and how long the program waits for them.
+struct AccountEndpoints
+{
+    QUrl loginService;
+    QUrl imageUploadServer;
+    std::chrono::milliseconds loginLimit{15000};
+    std::chrono::milliseconds uploadHeadLimit{60000};
+    QString extraCaFile; // a CA to trust besides the system's, for a local try-out build
+    static AccountEndpoints fromBuildSettings();
+};
+
 class MyHomePageState : public QObject
 {
     Q_OBJECT
@@ -48,6 +63,7 @@ public:
     }
 
     PlatformServices& platform() const { return m_platform; }
+    void setAccountEndpoints(AccountEndpoints endpoints);
 
     // ---- Fields, in their declared order ----
     std::optional<QString> initialDirectoryPath;
@@ -112,6 +128,16 @@ public:
     // ---- Prompt composition ----
     QCoro::Task<> _generateAndSavePrompt();
 
+    // ---- Account and screenshots ----
+    QCoro::Task<bool> _showLoginDialog();
+    QCoro::Task<bool> _performLogin(QString phone, QString password);
+    QCoro::Task<> _performLogout();
+    QCoro::Task<> _addScreenshot();
+    QCoro::Task<> _removeScreenshot(QString path);
+    // The service's names for the uploaded screenshots, or nothing when the upload stopped
+    // (the user has been told why).
+    QCoro::Task<std::optional<QStringList>> _uploadScreenshots(QStringList paths);
+
     // ---- Full-screen question editor ----
     void _showFullScreenPromptEditor();
     void _hideFullScreenPromptEditor();
@@ -128,10 +154,15 @@ private:
     void resetToNoProject();
     void clearPromptHistory();
     void setPromptDisplayText(const QString& text);
+    // Shared with running requests, so that a reply that arrives after the state is gone
+    // still finds its network manager.
+    std::shared_ptr<NetworkContext> network();
 
     PlatformServices& m_platform;
     PreferencesStore& m_preferences;
     SecretStore& m_secrets;
+    AccountEndpoints m_endpoints;
+    std::shared_ptr<NetworkContext> m_network;
     QMetaObject::Connection m_introFocusConnection;
     QMetaObject::Connection m_promptFocusConnection;
     QMetaObject::Connection m_displayFocusConnection;

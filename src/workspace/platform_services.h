@@ -10,6 +10,8 @@
 
 namespace tavrin {
 
+class MyHomePageState;
+
 // The colour of a transient message.
 enum class MessageTone {
     standard, // confirmations
@@ -29,6 +31,14 @@ public:
     // The native folder picker, owned by the main window. Nothing when the user cancels;
     // throws Failure when the picker cannot be shown.
     virtual QCoro::Task<std::optional<QString>> pickDirectory(QString title, std::optional<QString> startFolder) = 0;
+
+    // The native open-file picker for one existing image file. Nothing when the user cancels;
+    // throws Failure when the picker cannot be shown.
+    virtual QCoro::Task<std::optional<QString>> pickImageFile(QString title, QString filter) = 0;
+
+    // The login dialog over the main window, driven by the state's login fields and
+    // operations. True only when a login made in it succeeded.
+    virtual QCoro::Task<bool> runLoginDialog(MyHomePageState& state) = 0;
 
     // A transient message at the bottom of the main window.
     virtual void showMessage(const QString& text, MessageTone tone, std::chrono::milliseconds duration) = 0;

@@ -1,5 +1,7 @@
 #include "workspace/qt_platform_services.h"
 
+#include "account/login_dialog.h"
+
 #include <QClipboard>
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
@@ -41,6 +43,27 @@ QCoro::Task<std::optional<QString>> QtPlatformServices::pickDirectory(QString ti
     if (result != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         co_return std::nullopt;
     co_return dialog->selectedFiles().constFirst();
+}
+
+QCoro::Task<std::optional<QString>> QtPlatformServices::pickImageFile(QString title, QString filter)
+{
+    std::unique_ptr<QFileDialog, void (*)(QFileDialog*)> dialog(new QFileDialog(m_window, title),
+                                                                [](QFileDialog* d) { d->deleteLater(); });
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setNameFilter(filter);
+    dialog->setOption(QFileDialog::ReadOnly, false);
+    dialog->setWindowModality(Qt::WindowModal);
+    auto finished = qCoro(dialog.get(), &QDialog::finished);
+    dialog->open();
+    const int result = co_await std::move(finished);
+    if (result != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+        co_return std::nullopt;
+    co_return dialog->selectedFiles().constFirst();
+}
+
+QCoro::Task<bool> QtPlatformServices::runLoginDialog(MyHomePageState& state)
+{
+    co_return co_await LoginDialog::run(state, m_window);
 }
 
 void QtPlatformServices::showMessage(const QString& text, MessageTone tone, std::chrono::milliseconds duration)

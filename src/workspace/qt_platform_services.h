@@ -23,6 +23,8 @@ public:
     void deliverCloseRequest();
 
     QCoro::Task<std::optional<QString>> pickDirectory(QString title, std::optional<QString> startFolder) override;
+    QCoro::Task<std::optional<QString>> pickImageFile(QString title, QString filter) override;
+    QCoro::Task<bool> runLoginDialog(MyHomePageState& state) override;
     void showMessage(const QString& text, MessageTone tone, std::chrono::milliseconds duration) override;
     void setClipboardText(const QString& text) override;
     bool openUrl(const QUrl& url) override;

@@ -21,6 +21,24 @@ QCoro::Task<std::optional<QString>> FakePlatformServices::pickDirectory(QString 
     co_return m_directoryAnswers.dequeue();
 }
 
+QCoro::Task<std::optional<QString>> FakePlatformServices::pickImageFile(QString title, QString filter)
+{
+    imagePickRequests.append({title, filter});
+    co_await QCoro::sleepFor(0ms);
+    if (m_imageAnswers.isEmpty())
+        co_return std::nullopt;
+    co_return m_imageAnswers.dequeue();
+}
+
+QCoro::Task<bool> FakePlatformServices::runLoginDialog(MyHomePageState& state)
+{
+    ++loginDialogCount;
+    co_await QCoro::sleepFor(0ms);
+    if (!loginDialog)
+        co_return false;
+    co_return co_await loginDialog(state);
+}
+
 void FakePlatformServices::showMessage(const QString& text, MessageTone tone, std::chrono::milliseconds duration)
 {
     messages.append({text, tone, duration});

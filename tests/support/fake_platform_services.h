@@ -24,7 +24,13 @@ public:
     // The next folder pick fails with this text.
     void queueDirectoryPickFailure(const QString& text) { m_directoryFailures.enqueue(text); }
 
+    // The next image pick answers this (none: the user cancels).
+    void queueImagePick(std::optional<QString> answer) { m_imageAnswers.enqueue(std::move(answer)); }
+
     QCoro::Task<std::optional<QString>> pickDirectory(QString title, std::optional<QString> startFolder) override;
+    QCoro::Task<std::optional<QString>> pickImageFile(QString title, QString filter) override;
+    // Runs `loginDialog` when set; without it the user closes the dialog (false).
+    QCoro::Task<bool> runLoginDialog(MyHomePageState& state) override;
     void showMessage(const QString& text, MessageTone tone, std::chrono::milliseconds duration) override;
     void setClipboardText(const QString& text) override { clipboard = text; }
     bool openUrl(const QUrl& url) override
@@ -44,6 +50,9 @@ public:
 
     QList<ShownMessage> messages;
     QList<std::pair<QString, std::optional<QString>>> directoryPickRequests; // title, start folder
+    QList<std::pair<QString, QString>> imagePickRequests; // title, filter
+    std::function<QCoro::Task<bool>(MyHomePageState&)> loginDialog;
+    int loginDialogCount = 0;
     QString clipboard;
     QList<QUrl> openedUrls;
     QList<std::chrono::milliseconds> pauses;
@@ -55,6 +64,7 @@ public:
 private:
     QQueue<std::optional<QString>> m_directoryAnswers;
     QQueue<QString> m_directoryFailures;
+    QQueue<std::optional<QString>> m_imageAnswers;
 };
 
 } // namespace tavrin::test
