@@ -1,17 +1,23 @@
+#include "app/main_window.h"
 #include "common/debug_console.h"
 #include "panels/full_screen_editor.h"
 #include "panels/panel_widgets.h"
 #include "panels/request_panel.h"
+#include "settings/preferences_store.h"
+#include "support/memory_secret_store.h"
 #include "support/test_workspace.h"
 #include "workspace/document_text.h"
 #include "workspace/handles.h"
 #include "workspace/my_home_page_state.h"
+#include "workspace/qt_platform_services.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -132,6 +138,19 @@ private Q_SLOTS:
             QCOMPARE(block.blockFormat().lineHeight(), 150.0);
     }
 
+    void textSetFromOutsideGetsTheLineHeightWithoutAnUndoStep()
+    {
+        Window w;
+        QTextDocument* question = w.state().promptTextController;
+        // As the restore does it.
+        question->setPlainText(u"stored\nquestion"_qs);
+        TestWorkspace::settle();
+        for (QTextBlock block = question->begin(); block.isValid(); block = block.next())
+            QCOMPARE(block.blockFormat().lineHeight(), 150.0);
+        QVERIFY(!question->isUndoAvailable());
+        QCOMPARE(documentText(question), u"stored\nquestion"_qs);
+    }
+
     void openingTakesTheFocusFromTheSmallFieldAndStoresTheQuestion()
     {
         Window w;
@@ -192,6 +211,49 @@ private Q_SLOTS:
         QVERIFY(!w.state().fullScreenEditorFocusNode->hasFocus());
         QTest::keyClicks(w.smallField(), u" more"_qs);
         QCOMPARE(documentText(w.state().promptTextController), u"kept more"_qs);
+    }
+
+    void windowButtonsUnderTheBackdrop_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::newRow("close") << u"closeButton"_qs;
+        QTest::newRow("minimise") << u"minimizeButton"_qs;
+        QTest::newRow("maximise") << u"maximizeButton"_qs;
+        QTest::newRow("drag area") << u"dragArea"_qs;
+        QTest::newRow("help") << u"helpButton"_qs;
+    }
+
+    void windowButtonsUnderTheBackdrop()
+    {
+        // The program's own frame and title bar, with the layer over all of it.
+        QFETCH(QString, control);
+        QTemporaryDir config;
+        PreferencesStore preferences(config.filePath(u"preferences.json"_qs));
+        MemorySecretStore secrets;
+        QtPlatformServices platform;
+        MyHomePageState state(platform, preferences, secrets);
+        MyHomePage page(state, platform);
+        auto* layer = new FullScreenEditorLayer(state, &page);
+        page.applyInitialWindowOptions();
+        state.initState();
+        page.applyFinalWindowOptionsAndShow();
+        TestWorkspace::settle();
+        const QPoint position = page.pos();
+
+        state._showFullScreenPromptEditor();
+        QCOMPARE(layer->geometry(), page.rect());
+        QWidget* target = page.findChild<QWidget*>(control);
+        QVERIFY(target);
+        const QPoint centre = target->mapTo(&page, target->rect().center());
+        QCOMPARE(page.childAt(centre), layer);
+        QTest::mouseClick(layer, Qt::LeftButton, {}, centre);
+        TestWorkspace::settle();
+
+        QVERIFY(!state.isFullScreenEditorVisible);
+        QVERIFY(page.isVisible());
+        QCOMPARE(page.windowState(), Qt::WindowNoState);
+        QCOMPARE(page.pos(), position);
+        QVERIFY(!page.findChild<QDialog*>());
     }
 
     void clickInsideThePanelKeepsItOpen()
