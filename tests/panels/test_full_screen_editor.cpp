@@ -233,7 +233,9 @@ private Q_SLOTS:
         QtPlatformServices platform;
         MyHomePageState state(platform, preferences, secrets);
         MyHomePage page(state, platform);
-        auto* layer = new FullScreenEditorLayer(state, &page);
+        auto* layer = page.findChild<FullScreenEditorLayer*>();
+        if (!layer)
+            layer = new FullScreenEditorLayer(state, &page);
         page.applyInitialWindowOptions();
         state.initState();
         page.applyFinalWindowOptionsAndShow();
