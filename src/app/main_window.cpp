@@ -5,6 +5,8 @@
 #include "app/placeholder_panels.h"
 #include "app/theme.h"
 #include "app/title_bar.h"
+#include "panels/full_screen_editor.h"
+#include "panels/request_panel.h"
 #include "workspace/my_home_page_state.h"
 #include "workspace/qt_platform_services.h"
 
@@ -62,11 +64,15 @@ MyHomePage::MyHomePage(MyHomePageState& state, QtPlatformServices& platform, QWi
     row->setSpacing(0);
     row->addWidget(panelSlot(m_fileList, u"fileListPanel"_qs), 3);
     row->addWidget(divider(workArea));
-    row->addWidget(panelSlot(new QWidget(workArea), u"requestPanel"_qs), 4);
+    row->addWidget(panelSlot(new RequestPanel(state, workArea), u"requestPanel"_qs), 4);
     row->addWidget(divider(workArea));
     row->addWidget(panelSlot(m_viewer, u"promptViewerPanel"_qs), 3);
     frame->addWidget(workArea, 1);
 
+    // Above everything, title bar included; hidden until the editor opens.
+    new FullScreenEditorLayer(state, this);
+
+    connect(m_titleBar, &TitleBar::logoutClicked, this, [this] { m_state._performLogout(); });
     connect(m_titleBar, &TitleBar::helpClicked, this, [this] { _showHelpDialog(this); });
     connect(m_titleBar, &TitleBar::minimizeClicked, this, &QWidget::showMinimized);
     connect(m_titleBar, &TitleBar::maximizeRestoreClicked, this,

@@ -83,6 +83,24 @@ private Q_SLOTS:
         QVERIFY(!logout->isVisible());
     }
 
+    void theLogoutButtonLogsOutAtOnce()
+    {
+        Window window;
+        window.state.setState([&] {
+            window.state.isLoggedIn = true;
+            window.state.userPhoneNumber = u"138"_qs;
+            window.state.userApiToken = u"t"_qs;
+        });
+        window.secrets.entries.insert(u"userApiToken"_qs, u"t"_qs);
+        auto* logout = window.find<QToolButton>(u"logoutButton"_qs);
+        QTest::mouseClick(logout, Qt::LeftButton);
+        QTRY_VERIFY(!window.secrets.entries.contains(u"userApiToken"_qs));
+        QVERIFY(!window.state.isLoggedIn);
+        QVERIFY(!logout->isVisible());
+        QCOMPARE(window.page.messageBar()->text(), u"已成功注销"_qs);
+        QCOMPARE(window.page.messageBar()->tone(), MessageTone::logout);
+    }
+
     void panelsKeepTheirProportions_data()
     {
         QTest::addColumn<int>("width");

@@ -36,7 +36,7 @@ public:
     bool openUrl(const QUrl& url) override
     {
         openedUrls.append(url);
-        return true;
+        return openUrlAnswer;
     }
     QCoro::Task<> pause(std::chrono::milliseconds duration) override;
     QDateTime currentDateTime() const override { return now; }
@@ -55,6 +55,7 @@ public:
     int loginDialogCount = 0;
     QString clipboard;
     QList<QUrl> openedUrls;
+    bool openUrlAnswer = true; // false: the system refuses to open the address
     QList<std::chrono::milliseconds> pauses;
     QDateTime now = QDateTime(QDate(2024, 3, 15), QTime(14, 25, 7));
     std::function<void()> closeListener;
