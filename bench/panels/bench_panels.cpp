@@ -1,0 +1,287 @@
+// Responsiveness of the file list and the prompt viewer at scale, measured on the real panels
+// in an offscreen window:
+//   1. listing a folder of 100,000 files and showing it (model reset and a painted frame),
+//      against `ls -f | sort` of the same folder;
+//   2. ticking one file in that folder: the state change and the repaint, and the same through
+//      a mouse click (which also stores the settings, as every tick does), both with another
+//      file ticked already and as the first tick (which brings up the ticked-files section);
+//   3. loading a 20 MB prompt into the viewer and painting it;
+//   4. typing into that prompt: one key press and the repaint that follows.
+// Times are medians of --runs runs after one warm-up run.
+//
+//   QT_QPA_PLATFORM=offscreen bench_panels [--files 100000] [--prompt-mb 20] [--runs 7] [--data DIR]
+
+#include "browser/file_list_panel.h"
+#include "common/utf8_text.h"
+#include "panels/prompt_viewer_panel.h"
+#include "settings/preferences_store.h"
+#include "settings/secret_store.h"
+#include "workspace/my_home_page_state.h"
+#include "workspace/qt_platform_services.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+using namespace tavrin;
+
+namespace {
+
+class NoSecrets final : public SecretStore
+{
+public:
+    QCoro::Task<std::optional<QString>> read(QString) override { co_return std::nullopt; }
+    QCoro::Task<> write(QString, QString) override { co_return; }
+    QCoro::Task<> remove(QString) override { co_return; }
+};
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const auto middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// Milliseconds of one run of `work`, median over `runs` after a warm-up.
+double measure(int runs, const std::function<void()>& prepare, const std::function<void()>& work)
+{
+    QList<double> times;
+    for (int run = 0; run <= runs; ++run) {
+        prepare();
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+        if (run > 0)
+            times.append(ms);
+    }
+    return median(times);
+}
+
+void makeManyFiles(const QString& folder, int count)
+{
+    QDir().mkpath(folder);
+    if (QDir(folder).count() >= static_cast<uint>(count))
+        return;
+    std::fprintf(stderr, "making %d files in %s ...\n", count, qPrintable(folder));
+    for (int i = 0; i < count; ++i) {
+        QFile file(folder + u"/source_file_%1.cpp"_qs.arg(i, 6, 10, QChar(u'0')));
+        if (!file.open(QIODevice::WriteOnly))
+            qFatal("cannot create %s", qPrintable(file.fileName()));
+    }
+}
+
+QString makePrompt(const QString& folder, int megabytes)
+{
+    QDir().mkpath(folder);
+    const QString path = folder + u"/prompt_20240315_142507.txt"_qs;
+    const qint64 size = qint64(megabytes) * 1024 * 1024;
+    if (QFileInfo(path).size() >= size)
+        return path;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot create %s", qPrintable(path));
+    const QByteArray lines[] = {
+        "    for (int index = 0; index < count; ++index) { total += values[index] * weight; }\n",
+        "// 计算每个文件的校验和，并在结果中记录原始路径与大小。\n",
+        "    return QStringLiteral(\"result\") + QString::number(total);\n",
+        "\n",
+    };
+    qint64 written = 0;
+    for (int i = 0; written < size; ++i)
+        written += file.write(lines[i % 4]);
+    return path;
+}
+
+double lsSortMilliseconds(const QString& folder, int runs)
+{
+    return measure(
+        runs, [] {},
+        [&] {
+            QProcess::execute(u"sh"_qs, {u"-c"_qs, u"ls -f \"$0\" | sort > /dev/null"_qs, folder});
+        });
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addOptions({{u"files"_qs, u"Files in the large folder."_qs, u"n"_qs, u"100000"_qs},
+                       {u"prompt-mb"_qs, u"Size of the large prompt."_qs, u"mb"_qs, u"20"_qs},
+                       {u"runs"_qs, u"Measured runs per figure."_qs, u"n"_qs, u"7"_qs},
+                       {u"data"_qs, u"Folder for the generated project (kept between runs)."_qs, u"dir"_qs,
+                        QDir::tempPath() + u"/tavrin-bench-panels"_qs}});
+    parser.process(app);
+    const int fileCount = parser.value(u"files"_qs).toInt();
+    const int promptMegabytes = parser.value(u"prompt-mb"_qs).toInt();
+    const int runs = parser.value(u"runs"_qs).toInt();
+    const QString root = parser.value(u"data"_qs);
+    const QString many = root + u"/many"_qs;
+    makeManyFiles(many, fileCount);
+    // Outside the prompt folder, so that the listings do not load it into the viewer.
+    const QString prompt = makePrompt(root + u"/large-prompt"_qs, promptMegabytes);
+
+    QTemporaryDir config;
+    PreferencesStore preferences(config.filePath(u"preferences.json"_qs));
+    NoSecrets secrets;
+    QtPlatformServices platform;
+    MyHomePageState state(platform, preferences, secrets);
+    state.setState([&] {
+        state.isLoading = false;
+        state.initialDirectoryPath = root;
+        state.currentDirectoryPath = root;
+        state.promptsSaveDirectoryPath = root + u"/.qzr_prompts"_qs;
+    });
+
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    auto* fileList = new FileListPanel(state, &window);
+    auto* viewer = new PromptViewerPanel(state, &window);
+    row->addWidget(fileList, 3);
+    row->addWidget(viewer, 3);
+    window.resize(1200, 650);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        qFatal("the window was never shown");
+    auto* entryView = fileList->findChild<QAbstractItemView*>(u"entryListView"_qs);
+    auto* textEdit = viewer->findChild<QPlainTextEdit*>(u"promptDisplayTextEdit"_qs);
+
+    // 1. Listing and showing. The clock stops when the entries are on screen: the listing
+    // then goes on to store the settings and reload the history, which the user does not wait for.
+    const auto waitUntil = [](const std::function<bool()>& done) {
+        while (!done())
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+    };
+    QElapsedTimer clock;
+    double shownAt = -1;
+    QObject::connect(&state, &MyHomePageState::changed, &window, [&] {
+        if (shownAt < 0 && !state.isLoading && state.directoryEntries.size() == fileCount) {
+            window.repaint();
+            shownAt = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        }
+    });
+    QList<double> listings;
+    for (int run = 0; run <= runs; ++run) {
+        state.setState([&] { state.directoryEntries.clear(); });
+        QCoreApplication::processEvents();
+        shownAt = -1;
+        clock.start();
+        state._loadDirectoryContents(many);
+        waitUntil([&] { return shownAt >= 0; });
+        if (run > 0)
+            listings.append(shownAt);
+    }
+    const double listing = median(listings);
+    const double lsSort = lsSortMilliseconds(many, runs);
+    waitUntil([&] { return entryView->model()->rowCount() == fileCount; });
+    QCoreApplication::processEvents();
+
+    // 2. Ticking one file near the top of the list. Each figure ends after the posted layout
+    // work has run and the window has been painted again.
+    const QModelIndex target = entryView->indexAt(QPoint(40, entryView->viewport()->height() / 4));
+    const QString targetPath = state.directoryEntries.at(target.row()).path;
+    const QString otherPath = state.directoryEntries.first().path;
+    const QPoint centre = entryView->visualRect(target).center();
+    const auto settleAndPaint = [&] {
+        QCoreApplication::processEvents();
+        window.repaint();
+    };
+    const auto selectOnly = [&](const QStringList& paths) {
+        return [&, paths] {
+            state.setState([&] { state.selectedFilePaths = OrderedPathSet(paths); });
+            settleAndPaint();
+        };
+    };
+    const double tickState = measure(runs, selectOnly({otherPath}), [&] {
+        state.setState([&] { state.selectedFilePaths.insert(targetPath); });
+        settleAndPaint();
+    });
+    const double tickClick = measure(runs, selectOnly({otherPath}), [&] {
+        QTest::mouseClick(entryView->viewport(), Qt::LeftButton, {}, centre);
+        settleAndPaint();
+    });
+    if (!state.selectedFilePaths.contains(targetPath))
+        qFatal("the click did not tick the file");
+    const double firstTickState = measure(runs, selectOnly({}), [&] {
+        state.setState([&] { state.selectedFilePaths.insert(targetPath); });
+        settleAndPaint();
+    });
+    const double firstTick = measure(runs, selectOnly({}), [&] {
+        QTest::mouseClick(entryView->viewport(), Qt::LeftButton, {}, centre);
+        settleAndPaint();
+    });
+    const double save = measure(
+        runs, [] {}, [&] { state._saveState(); });
+
+    // 3. Loading the large prompt.
+    const double load = measure(
+        runs,
+        [&] {
+            state.setState([&] {
+                state.selectedPromptFile.reset();
+                state.promptDisplayController->setPlainText(QString());
+            });
+            window.repaint();
+        },
+        [&] {
+            state.setState([&] { state.selectedPromptFile = prompt; });
+            state._loadSelectedPromptContent();
+            window.repaint();
+        });
+    const qint64 promptBytes = QFileInfo(prompt).size();
+    // Its parts: reading and decoding the file, and filling a document that no view shows.
+    const double read = measure(
+        runs, [] {}, [&] { readUtf8File(prompt); });
+    const QString promptText = readUtf8File(prompt);
+    QTextDocument bare;
+    const double fill = measure(
+        runs, [&] { bare.setPlainText(QString()); }, [&] { bare.setPlainText(promptText); });
+    if (state.promptDisplayController->characterCount() < promptBytes / 4)
+        qFatal("the prompt was not loaded");
+
+    // 4. Typing into it, in the middle of the text.
+    textEdit->setFocus();
+    QTextCursor cursor(state.promptDisplayController);
+    cursor.setPosition(state.promptDisplayController->characterCount() / 2);
+    textEdit->setTextCursor(cursor);
+    textEdit->ensureCursorVisible();
+    window.repaint();
+    const double typing = measure(
+        runs * 5, [] {},
+        [&] {
+            QTest::keyClick(textEdit, Qt::Key_A);
+            window.repaint();
+        });
+
+    std::printf("folder of %d files, prompt of %.1f MB, median of %d runs (ms)\n", fileCount,
+                static_cast<double>(promptBytes) / (1024.0 * 1024.0), runs);
+    std::printf("%-58s %9.2f\n", "list and show the folder", listing);
+    std::printf("%-58s %9.2f\n", "ls -f | sort", lsSort);
+    std::printf("%-58s %9.2f  (target <= 2.00)\n", "  ratio", listing / lsSort);
+    std::printf("%-58s %9.2f  (target < 16)\n", "tick a second file: state change and repaint", tickState);
+    std::printf("%-58s %9.2f  (target < 16)\n", "tick a second file: click, settings stored, repaint", tickClick);
+    std::printf("%-58s %9.2f\n", "  of which: storing the settings", save);
+    std::printf("%-58s %9.2f  (target < 16)\n", "tick the first file: state change, section shown, repaint",
+                firstTickState);
+    std::printf("%-58s %9.2f  (target < 16)\n", "tick the first file: click, settings stored, repaint", firstTick);
+    std::printf("%-58s %9.2f  (target < 300)\n", "load the prompt into the viewer and paint", load);
+    std::printf("%-58s %9.2f\n", "  of which: read and decode the file", read);
+    std::printf("%-58s %9.2f\n", "  for comparison: fill a document with no view", fill);
+    std::printf("%-58s %9.2f\n", "type one key into the prompt and repaint", typing);
+    return 0;
+}
