@@ -1,26 +1,95 @@
 #include "account/http_exchange.h"
 
-#include <QCoro/QCoroSignal>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QTimer>
+#include <coroutine>
 #include <memory>
 
 namespace tavrin {
 
 namespace {
 
-// One signal for "the awaited moment came", fed by the reply's finished, head and
-// destroyed signals, so that a single timed wait covers all of them.
-class Settled final : public QObject
+// Resumes the awaiting coroutine once: at the first of the reply's finished, destroyed or,
+// when the head suffices, head signals, or when the limit runs out (a negative limit never
+// does). QCoro's own signal awaiter is not used here: it resumes through queued calls and
+// breaks when the reply sends its head and its end in one go, before the first call arrives.
+class Settle
 {
-    Q_OBJECT
-Q_SIGNALS:
-    void reached();
-};
+public:
+    Settle(QNetworkReply* reply, bool headSuffices, std::chrono::milliseconds limit)
+        : m_state(std::make_shared<State>(reply, headSuffices, limit))
+    {
+    }
 
-struct DeleteLater
-{
-    void operator()(QObject* object) const { object->deleteLater(); }
+    bool await_ready() const noexcept { return !m_state->reply || m_state->reply->isFinished(); }
+    void await_suspend(std::coroutine_handle<> awaiting) { m_state->start(awaiting); }
+    bool await_resume() const noexcept { return m_state->inTime; }
+
+private:
+    // Shared, because QCoro copies an awaiter before it awaits it.
+    struct State
+    {
+        State(QNetworkReply* watched, bool head, std::chrono::milliseconds within)
+            : reply(watched)
+            , headSuffices(head)
+            , limit(within)
+        {
+        }
+        ~State()
+        {
+            if (!context)
+                return;
+            if (reply)
+                QObject::disconnect(reply, nullptr, context.get(), nullptr);
+            if (timer)
+                timer->stop();
+            // Not deleted at once: the resumption may be running inside a call delivered to it.
+            context.release()->deleteLater();
+        }
+
+        void start(std::coroutine_handle<> awaiting)
+        {
+            this->awaiting = awaiting;
+            context = std::make_unique<QObject>();
+            QObject::connect(reply, &QNetworkReply::finished, context.get(), [this] { reach(true); });
+            QObject::connect(reply, &QObject::destroyed, context.get(), [this] { reach(true); });
+            if (headSuffices)
+                QObject::connect(reply, &QNetworkReply::metaDataChanged, context.get(), [this] { reach(true); });
+            if (limit.count() >= 0) {
+                timer = new QTimer(context.get());
+                timer->setSingleShot(true);
+                QObject::connect(timer, &QTimer::timeout, context.get(), [this] { reach(false); });
+                timer->start(limit);
+            }
+        }
+
+        void reach(bool reachedInTime)
+        {
+            if (reached)
+                return;
+            reached = true;
+            inTime = reachedInTime;
+            if (reply)
+                QObject::disconnect(reply, nullptr, context.get(), nullptr);
+            if (timer)
+                timer->stop();
+            // Resumed from the event loop, never from inside the reply's own signal.
+            QMetaObject::invokeMethod(
+                context.get(), [resume = awaiting] { resume.resume(); }, Qt::QueuedConnection);
+        }
+
+        QPointer<QNetworkReply> reply;
+        bool headSuffices;
+        std::chrono::milliseconds limit;
+        std::unique_ptr<QObject> context;
+        QTimer* timer = nullptr;
+        std::coroutine_handle<> awaiting;
+        bool reached = false;
+        bool inTime = true;
+    };
+
+    std::shared_ptr<State> m_state;
 };
 
 // Codes below 200 are failures of the connection, the TLS session or a proxy; the codes
@@ -58,18 +127,6 @@ ExchangeEnd readFinished(QNetworkReply* reply, bool oversized)
     return end;
 }
 
-// True when the reply finished, was destroyed or, when `headSuffices`, delivered its head
-// within the limit (a negative limit never runs out).
-QCoro::Task<bool> settle(QNetworkReply* reply, bool headSuffices, std::chrono::milliseconds limit)
-{
-    std::unique_ptr<Settled, DeleteLater> settled(new Settled);
-    QObject::connect(reply, &QNetworkReply::finished, settled.get(), &Settled::reached);
-    QObject::connect(reply, &QObject::destroyed, settled.get(), &Settled::reached);
-    if (headSuffices)
-        QObject::connect(reply, &QNetworkReply::metaDataChanged, settled.get(), &Settled::reached);
-    co_return (co_await qCoro(settled.get(), &Settled::reached, limit)).has_value();
-}
-
 } // namespace
 
 QCoro::Task<ExchangeEnd> finishExchange(QNetworkReply* reply, std::chrono::milliseconds limit, Deadline deadline)
@@ -78,8 +135,11 @@ QCoro::Task<ExchangeEnd> finishExchange(QNetworkReply* reply, std::chrono::milli
     auto oversized = std::make_shared<bool>(false);
     guardBodySize(reply, oversized);
 
-    if (!reply->isFinished() && !co_await settle(reply, deadline == Deadline::replyHead, limit)) {
-        if (guard)
+    Settle head(reply, deadline == Deadline::replyHead, limit);
+    if (!co_await head) {
+        if (guard && guard->isFinished())
+            guard->deleteLater();
+        else if (guard)
             QObject::connect(guard, &QNetworkReply::finished, guard, &QObject::deleteLater);
         ExchangeEnd late;
         late.timedOut = true;
@@ -87,7 +147,7 @@ QCoro::Task<ExchangeEnd> finishExchange(QNetworkReply* reply, std::chrono::milli
     }
     // After the head the body may take its time: the limit no longer applies.
     if (guard && !guard->isFinished())
-        co_await settle(guard, false, std::chrono::milliseconds{-1});
+        co_await Settle(guard, false, std::chrono::milliseconds{-1});
     if (!guard) {
         ExchangeEnd gone;
         gone.failure = u"请求已被中止"_qs;
@@ -99,5 +159,3 @@ QCoro::Task<ExchangeEnd> finishExchange(QNetworkReply* reply, std::chrono::milli
 }
 
 } // namespace tavrin
-
-#include "http_exchange.moc"
