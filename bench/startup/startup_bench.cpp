@@ -9,6 +9,7 @@
 #include "app/theme.h"
 #include "common/debug_console.h"
 #include "settings/preferences_store.h"
+#include "settings/secret_store.h"
 #include "workspace/my_home_page_state.h"
 #include "workspace/qt_platform_services.h"
 

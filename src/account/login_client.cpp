@@ -124,6 +124,8 @@ QCoro::Task<LoginOutcome> LoginClient::login(QString phone, QString password)
 
     QNetworkRequest request(address);
     request.setSslConfiguration(m_tls);
+    // The password travels in the query: a redirect must never carry it to another host.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     const ExchangeEnd end = co_await finishExchange(network->get(request), m_limit, Deadline::wholeReply);
 
     if (end.timedOut) {

@@ -154,6 +154,8 @@ QCoro::Task<UploadOutcome> UploadClient::upload(QStringList paths, QString phone
     // Only the Cookie header above: nothing from the manager's cookie jar joins it.
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setSslConfiguration(m_tls);
+    // The Cookie header carries the token: a redirect must never carry it to another host.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     QNetworkReply* reply = network->post(request, body.get());
     body.release()->setParent(reply);
     const ExchangeEnd end = co_await finishExchange(reply, m_headLimit, Deadline::replyHead);
