@@ -2,10 +2,11 @@
 
 #include "app/help_dialog.h"
 #include "app/message_bar.h"
-#include "app/placeholder_panels.h"
 #include "app/theme.h"
 #include "app/title_bar.h"
+#include "browser/file_list_panel.h"
 #include "panels/full_screen_editor.h"
+#include "panels/prompt_viewer_panel.h"
 #include "panels/request_panel.h"
 #include "workspace/my_home_page_state.h"
 #include "workspace/qt_platform_services.h"
@@ -44,8 +45,6 @@ MyHomePage::MyHomePage(MyHomePageState& state, QtPlatformServices& platform, QWi
     , m_state(state)
     , m_platform(platform)
     , m_titleBar(new TitleBar(state.appTitle, this))
-    , m_fileList(new FileListPlaceholder(state, this))
-    , m_viewer(new PromptViewerPlaceholder(state, this))
     , m_messageBar(new MessageBar(this))
 {
     setObjectName(u"mainWindow"_qs);
@@ -62,11 +61,11 @@ MyHomePage::MyHomePage(MyHomePageState& state, QtPlatformServices& platform, QWi
     auto* row = new QHBoxLayout(workArea);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    row->addWidget(panelSlot(m_fileList, u"fileListPanel"_qs), 3);
+    row->addWidget(panelSlot(new FileListPanel(state, workArea), u"fileListPanel"_qs), 3);
     row->addWidget(divider(workArea));
     row->addWidget(panelSlot(new RequestPanel(state, workArea), u"requestPanel"_qs), 4);
     row->addWidget(divider(workArea));
-    row->addWidget(panelSlot(m_viewer, u"promptViewerPanel"_qs), 3);
+    row->addWidget(panelSlot(new PromptViewerPanel(state, workArea), u"promptViewerPanel"_qs), 3);
     frame->addWidget(workArea, 1);
 
     // Above everything, title bar included; hidden until the editor opens.
@@ -90,9 +89,8 @@ MyHomePage::MyHomePage(MyHomePageState& state, QtPlatformServices& platform, QWi
 
 void MyHomePage::redraw()
 {
+    // The panels redraw themselves on the same signal.
     m_titleBar->setLoggedIn(m_state.isLoggedIn);
-    m_fileList->redraw();
-    m_viewer->redraw();
 }
 
 void MyHomePage::centreOnScreen()

@@ -4,10 +4,8 @@
 
 namespace tavrin {
 
-class FileListPlaceholder;
 class MessageBar;
 class MyHomePageState;
-class PromptViewerPlaceholder;
 class QtPlatformServices;
 class TitleBar;
 
@@ -40,8 +38,6 @@ private:
     MyHomePageState& m_state;
     QtPlatformServices& m_platform;
     TitleBar* m_titleBar;
-    FileListPlaceholder* m_fileList;
-    PromptViewerPlaceholder* m_viewer;
     MessageBar* m_messageBar;
     bool m_closeAllowed = false;
 };

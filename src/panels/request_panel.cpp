@@ -1,5 +1,6 @@
 #include "panels/request_panel.h"
 
+#include "account/screenshot_strip.h"
 #include "anonymize/rules_editor_dialog.h"
 #include "app/theme.h"
 #include "build_settings.h"
@@ -218,12 +219,8 @@ RequestPanel::RequestPanel(MyHomePageState& state, QWidget* parent)
     m_introField->setFixedHeight(threeLines);
     column->addWidget(m_introField);
 
-    // 5. Screenshots: the label, the add button and the thumbnails come with the account
-    //    features (login needed); this slot keeps their place between the two fields.
-    auto* screenshotArea = new QWidget(this);
-    screenshotArea->setObjectName(u"screenshotArea"_qs);
-    screenshotArea->hide();
-    column->addWidget(screenshotArea);
+    // 5. Screenshots: the label, the add button and the thumbnails.
+    column->addWidget(new ScreenshotStrip(state, this));
 
     // 6. The question, taking the rest of the height, with its button in the corner.
     m_questionField->setObjectName(u"promptTextEdit"_qs);
