@@ -104,7 +104,10 @@ void MyHomePageState::_handleFocusChange()
 
 void MyHomePageState::setPromptDisplayText(const QString& text)
 {
-    if (documentText(promptDisplayController) != text)
+    // A whole-text comparison of a large prompt costs about as much as setting it: a length
+    // that differs settles the question at once.
+    const bool sameLength = promptDisplayController->characterCount() - 1 == text.size();
+    if (!sameLength || documentText(promptDisplayController) != text)
         promptDisplayController->setPlainText(text);
 }
 
