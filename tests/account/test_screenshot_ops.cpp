@@ -13,12 +13,6 @@ using namespace tavrin::test;
 using namespace std::chrono_literals;
 
 namespace {
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
 void logIn(MyHomePageState& state)
 {
     state.setState([&] {

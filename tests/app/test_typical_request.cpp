@@ -22,12 +22,6 @@ using namespace tavrin;
 using namespace tavrin::test;
 
 namespace {
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
 QWidget* topLevel(const QString& objectName)
 {
     for (QWidget* widget : QApplication::topLevelWidgets()) {

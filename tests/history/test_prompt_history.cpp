@@ -15,15 +15,6 @@ using namespace tavrin;
 using namespace tavrin::test;
 using namespace std::chrono_literals;
 
-namespace {
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-} // namespace
-
 class TestPromptHistory : public QObject
 {
     Q_OBJECT

@@ -25,12 +25,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
 // Types any text, Chinese included, one key event per character.
 void typeText(QWidget* widget, const QString& text)
 {

@@ -15,12 +15,6 @@ using namespace tavrin::test;
 using namespace std::chrono_literals;
 
 namespace {
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
 QStringList promptFiles(const QString& root)
 {
     return QDir(root + u"/.qzr_prompts"_qs).entryList({u"prompt_*"_qs}, QDir::Files, QDir::Name);

@@ -43,6 +43,9 @@ auto finish(QCoro::Task<T>&& task)
     return QCoro::waitFor(std::move(task));
 }
 
+// The whole content of a file, or "<unreadable>".
+QByteArray readAll(const QString& path);
+
 // Makes a file with the given bytes, creating folders as needed; returns its path.
 QString makeFile(const QString& path, const QByteArray& bytes = {});
 QString makeFolder(const QString& path);
