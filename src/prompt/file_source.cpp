@@ -63,6 +63,13 @@ public:
         if (fd < 0)
             throw Failure(systemText(errno));
         const FdCloser closer{fd};
+        // The path may have been replaced since it was examined: a FIFO would read as empty,
+        // and a device such as /dev/zero would never end.
+        struct stat opened;
+        if (::fstat(fd, &opened) != 0)
+            throw Failure(systemText(errno));
+        if (!S_ISREG(opened.st_mode))
+            throw Failure(u"不是普通文件"_qs);
         // One byte more than expected, so that the end of the file is seen without growing.
         into.resize(static_cast<qsizetype>(expectedSize) + 1);
         qsizetype filled = 0;
