@@ -23,7 +23,8 @@
 namespace {
 
 // Modes that answer like "ok", only at other times or not at all.
-const QStringList timingModes{u"no-head"_qs, u"slow"_qs, u"slow-body"_qs, u"reset"_qs};
+const QStringList timingModes{u"no-head"_qs,    u"slow"_qs,    u"slow-body"_qs, u"reset"_qs,
+                              u"reset-body"_qs, u"endless"_qs, u"gigabyte"_qs};
 // Modes whose reply is the same for both services.
 const QStringList fixedModes{u"http-500"_qs, u"http-502"_qs, u"garbage"_qs, u"huge"_qs, u"bad-utf8"_qs, u"custom"_qs};
 const QStringList replyModes{u"ok"_qs, u"refuse"_qs, u"refuse-silent"_qs, u"status-text"_qs, u"wrong-type"_qs};
@@ -179,7 +180,8 @@ QString StandIn::modeHelp()
            "\"filenames\"), no-token (login: no \"info\"), no-filenames (upload), http-500, http-502, "
            "garbage (not JSON), huge (8 MiB), bad-utf8, no-head (no answer; the connection closes "
            "after the delay), slow (the answer after the delay), slow-body (the head now, the body "
-           "after the delay), reset (the connection broken off), custom (set through /_control/reply)"_qs;
+           "after the delay), reset (the connection broken off), reset-body (broken off after half the "
+           "body), endless (a body without length that never ends), gigabyte (a body of 1 GiB), custom (set through /_control/reply)"_qs;
 }
 
 QString StandIn::tokenFor(const QString& phone) const
@@ -194,6 +196,15 @@ void StandIn::answer(QTcpSocket* socket, const ServiceBehaviour& behaviour, cons
     const RawReply reply = fixedModes.contains(mode) ? fixedReply(mode, behaviour) : serviceReply;
     if (mode == u"reset") {
         resetConnection(socket);
+    } else if (mode == u"reset-body") {
+        writeHead(socket, reply);
+        socket->write(reply.body.left(reply.body.size() / 2));
+        // The head and half the body have gone out by the time of the reset.
+        QTimer::singleShot(200, socket, [socket] { resetConnection(socket); });
+    } else if (mode == u"endless" || mode == u"gigabyte") {
+        RawReply start = reply;
+        start.body = R"({"status":0,"message":")";
+        streamReply(socket, start, mode == u"endless" ? -1 : Q_INT64_C(1) << 30);
     } else if (mode == u"no-head") {
         QTimer::singleShot(behaviour.delay, socket, [socket] { socket->disconnectFromHost(); });
     } else if (mode == u"slow") {
@@ -286,7 +297,8 @@ void StandIn::onUpload(const QHttpServerRequest& request, QTcpSocket* socket)
         });
     }
     const ServiceBehaviour& behaviour = m_options.upload;
-    const bool delivers = behaviour.mode == u"ok" || behaviour.mode == u"slow" || behaviour.mode == u"slow-body";
+    const bool delivers = behaviour.mode == u"ok" || behaviour.mode == u"slow" || behaviour.mode == u"slow-body"
+        || behaviour.mode == u"reset-body";
     QJsonArray storedAs;
     const RawReply reply = uploadReply(delivers ? u"ok"_qs : behaviour.mode, cookie, parts, framingError, storedAs);
 
