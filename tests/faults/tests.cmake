@@ -6,3 +6,6 @@ tavrin_add_test(test_hostile_services CORE_ONLY SOURCES faults/test_hostile_serv
 target_compile_definitions(test_hostile_services PRIVATE TAVRIN_DEV_SERVICES="$<TARGET_FILE:tavrin-dev-services>")
 add_dependencies(test_hostile_services tavrin-dev-services)
 set_tests_properties(test_hostile_services PROPERTIES TIMEOUT 300)
+tavrin_add_test(test_hostile_service_ops SOURCES faults/test_hostile_service_ops.cpp account/stand_in_process.cpp)
+target_compile_definitions(test_hostile_service_ops PRIVATE TAVRIN_DEV_SERVICES="$<TARGET_FILE:tavrin-dev-services>")
+add_dependencies(test_hostile_service_ops tavrin-dev-services)
