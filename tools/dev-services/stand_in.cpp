@@ -181,7 +181,8 @@ QString StandIn::modeHelp()
            "garbage (not JSON), huge (8 MiB), bad-utf8, no-head (no answer; the connection closes "
            "after the delay), slow (the answer after the delay), slow-body (the head now, the body "
            "after the delay), reset (the connection broken off), reset-body (broken off after half the "
-           "body), endless (a body without length that never ends), gigabyte (a body of 1 GiB), custom (set through /_control/reply)"_qs;
+           "body), endless (a body without length that never ends), gigabyte (a body of 1 GiB), custom "
+           "(set through /_control/reply)"_qs;
 }
 
 QString StandIn::tokenFor(const QString& phone) const
