@@ -14,7 +14,7 @@ seconds="${1:-600}"
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 
-"$root/scripts/deps.sh"
+"$root/scripts/deps.sh" packages-fuzz.txt
 cmake --preset fuzz >/dev/null
 targets=(fuzz_compress_code fuzz_login_reply fuzz_upload_reply fuzz_anonymization_rules fuzz_preferences fuzz_paths)
 cmake --build --preset fuzz --target "${targets[@]}"
