@@ -7,22 +7,22 @@ using namespace tavrin;
 
 namespace {
 // Rules are written "id|originalString|placeholder" in the tables.
-QList<AnonymizationRule> rulesFrom(const QStringList& specs)
+QList<AnonymizationRule> rulesFrom(const QStringList& rows)
 {
     QList<AnonymizationRule> rules;
-    for (const QString& spec : specs) {
-        const QStringList parts = spec.split(u'|');
+    for (const QString& row : rows) {
+        const QStringList parts = row.split(u'|');
         rules.append(AnonymizationRule{parts.at(0), parts.at(1), parts.at(2)});
     }
     return rules;
 }
 
-QStringList specsOf(const QList<AnonymizationRule>& rules)
+QStringList rowsOf(const QList<AnonymizationRule>& rules)
 {
-    QStringList specs;
+    QStringList rows;
     for (const AnonymizationRule& rule : rules)
-        specs.append(rule.id + u'|' + rule.originalString + u'|' + rule.placeholder);
-    return specs;
+        rows.append(rule.id + u'|' + rule.originalString + u'|' + rule.placeholder);
+    return rows;
 }
 // The rules exactly as they are defined: one after another, each on the result of the last.
 QString applyOneAfterAnother(QString text, const QList<AnonymizationRule>& rules, QList<AnonymizationRule>& applied)
@@ -109,7 +109,7 @@ private slots:
 
         QList<AnonymizationRule> applied = rulesFrom(appliedBefore);
         QCOMPARE(_applyAnonymizationRules(text, rulesFrom(rules), applied), expected);
-        QCOMPARE(specsOf(applied), appliedAfter);
+        QCOMPARE(rowsOf(applied), appliedAfter);
     }
 
     void independenceDecidesTheWay_data()
@@ -162,7 +162,7 @@ private slots:
             const AnonymizationPass pass(rules);
             onePass += pass.isSinglePass();
             QCOMPARE(pass.apply(text, applied), expected);
-            QCOMPARE(specsOf(applied), specsOf(expectedApplied));
+            QCOMPARE(rowsOf(applied), rowsOf(expectedApplied));
         }
         QVERIFY2(onePass > 300 && onePass < 2700, qPrintable(QString::number(onePass)));
     }

@@ -21,11 +21,11 @@ namespace {
 // How the tested path is made in the temporary folder.
 enum class Make { File, Nothing, Folder, Fifo };
 
-QList<AnonymizationRule> rulesFrom(const QStringList& specs)
+QList<AnonymizationRule> rulesFrom(const QStringList& rows)
 {
     QList<AnonymizationRule> rules;
-    for (const QString& spec : specs) {
-        const QStringList parts = spec.split(u'|');
+    for (const QString& row : rows) {
+        const QStringList parts = row.split(u'|');
         rules.append(AnonymizationRule{parts.at(0), parts.at(1), parts.at(2)});
     }
     return rules;

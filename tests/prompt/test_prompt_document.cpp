@@ -187,8 +187,8 @@ private slots:
         if (!root.isEmpty())
             request.initialDirectoryPath = root;
         request.selectedFiles = selected;
-        for (const QString& spec : rules) {
-            const QStringList parts = spec.split(u'|');
+        for (const QString& row : rules) {
+            const QStringList parts = row.split(u'|');
             request.anonymizationRules.append(AnonymizationRule{parts[0], parts[1], parts[2]});
         }
         if (uploaded != QStringList{u"-"_qs})
