@@ -17,8 +17,9 @@ namespace {
 class Settle
 {
 public:
-    Settle(QNetworkReply* reply, bool headSuffices, std::chrono::milliseconds limit)
-        : m_state(std::make_shared<State>(reply, headSuffices, limit))
+    // With `silence`, the limit starts again whenever data arrives: it bounds a pause, not the whole wait.
+    Settle(QNetworkReply* reply, bool headSuffices, std::chrono::milliseconds limit, bool silence = false)
+        : m_state(std::make_shared<State>(reply, headSuffices, limit, silence))
     {
     }
 
@@ -30,10 +31,11 @@ private:
     // Shared, because QCoro copies an awaiter before it awaits it.
     struct State
     {
-        State(QNetworkReply* watched, bool head, std::chrono::milliseconds within)
+        State(QNetworkReply* watched, bool head, std::chrono::milliseconds within, bool silence)
             : reply(watched)
             , headSuffices(head)
             , limit(within)
+            , restartOnData(silence)
         {
         }
         ~State()
@@ -61,6 +63,11 @@ private:
                 timer->setSingleShot(true);
                 QObject::connect(timer, &QTimer::timeout, context.get(), [this] { reach(false); });
                 timer->start(limit);
+                if (restartOnData)
+                    QObject::connect(reply, &QNetworkReply::downloadProgress, context.get(), [this] {
+                        if (!reached)
+                            timer->start(limit);
+                    });
             }
         }
 
@@ -82,6 +89,7 @@ private:
         QPointer<QNetworkReply> reply;
         bool headSuffices;
         std::chrono::milliseconds limit;
+        bool restartOnData;
         std::unique_ptr<QObject> context;
         QTimer* timer = nullptr;
         std::coroutine_handle<> awaiting;
@@ -145,9 +153,20 @@ QCoro::Task<ExchangeEnd> finishExchange(QNetworkReply* reply, std::chrono::milli
         late.timedOut = true;
         co_return late;
     }
-    // After the head the body may take its time: the limit no longer applies.
-    if (guard && !guard->isFinished())
-        co_await Settle(guard, false, std::chrono::milliseconds{-1});
+    // After the head the body may take its time: the limit no longer applies to it. Only a
+    // body that stops arriving altogether, for many times the limit, is broken off, so that
+    // a stalled service cannot hold a generation for ever.
+    if (guard && !guard->isFinished()) {
+        const bool arriving = co_await Settle(guard, false, limit * bodySilenceFactor, true);
+        if (!arriving && guard) {
+            QObject::connect(guard, &QNetworkReply::finished, guard, &QObject::deleteLater);
+            guard->abort();
+            ExchangeEnd stalled;
+            stalled.failure = u"响应体接收中断: "_qs + QString::number((limit * bodySilenceFactor).count() / 1000.0)
+                + u" 秒内没有收到数据";
+            co_return stalled;
+        }
+    }
     if (!guard) {
         ExchangeEnd gone;
         gone.failure = u"请求已被中止"_qs;

@@ -14,10 +14,14 @@ namespace tavrin {
 // and a runaway body must not fill the memory of a desktop program.
 inline constexpr qint64 replyBodyLimit = 4 * 1024 * 1024;
 
+// After the head, a body that sends nothing for this many times the limit is broken off.
+inline constexpr int bodySilenceFactor = 10;
+
 // What the time limit of an exchange covers.
 enum class Deadline {
     wholeReply, // the request and the complete reply
-    replyHead, // sending the request and receiving the reply's status line and headers
+    replyHead, // sending the request and receiving the reply's status line and headers; then
+               // only a body silent for bodySilenceFactor times the limit ends the exchange
 };
 
 // How an exchange ended.

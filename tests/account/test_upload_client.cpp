@@ -191,6 +191,16 @@ private Q_SLOTS:
         QCOMPARE(outcome.names.size(), 2);
     }
 
+    void aBodyThatStopsArrivingIsBrokenOff()
+    {
+        // The head comes at once and the body never within ten times the limit.
+        QVERIFY(m_standIn.setMode(u"upload"_qs, u"slow-body"_qs, 15000));
+        UploadClient client(*m_network, m_standIn.imageBase(), shortLimit);
+        const UploadOutcome outcome = QCoro::waitFor(client.upload(m_screenshots.mid(0, 1), phone, m_token));
+        QCOMPARE(outcome.kind, UploadOutcome::Kind::failed);
+        QVERIFY2(outcome.reason.startsWith(u"响应体接收中断: "_qs), qPrintable(outcome.reason));
+    }
+
     void customReplyIsReadAsSent()
     {
         QVERIFY(m_standIn.setReply(u"upload"_qs, 200, "application/json",
