@@ -1,5 +1,5 @@
 #include "account/login_dialog.h"
-#include "account/stand_in_process.h"
+#include "account/stand_in_endpoints.h"
 #include "common/debug_console.h"
 #include "support/test_workspace.h"
 #include "workspace/handles.h"
@@ -46,7 +46,7 @@ private Q_SLOTS:
         m_workspace = std::make_unique<TestWorkspace>();
         m_project = std::make_unique<QTemporaryDir>();
         MyHomePageState& state = m_workspace->startOn(m_project->path());
-        state.setAccountEndpoints(endpoints(20s));
+        state.setAccountEndpoints(standInEndpoints(m_standIn, 20s));
     }
 
     void aLoginIsTakenStoredAndAnnounced()
@@ -105,7 +105,7 @@ private Q_SLOTS:
             state.userPhoneNumber = u"old"_qs;
             state.userApiToken = u"old-token"_qs;
         });
-        state.setAccountEndpoints(endpoints(mode == u"no-head" ? 300ms : 20s));
+        state.setAccountEndpoints(standInEndpoints(m_standIn, mode == u"no-head" ? 300ms : 20s));
         QVERIFY(m_standIn.setMode(u"login"_qs, mode, mode == u"no-head" ? 5000 : -1));
 
         QVERIFY(!finish(state._performLogin(phone, password)));
@@ -119,7 +119,7 @@ private Q_SLOTS:
     void aCertificateThatDoesNotVerifyIsNeverALogin()
     {
         MyHomePageState& state = *m_workspace->state;
-        AccountEndpoints untrusted = endpoints(20s);
+        AccountEndpoints untrusted = standInEndpoints(m_standIn, 20s);
         untrusted.extraCaFile.clear();
         state.setAccountEndpoints(untrusted);
         QVERIFY(!finish(state._performLogin(phone, password)));
@@ -243,17 +243,6 @@ private Q_SLOTS:
     }
 
 private:
-    AccountEndpoints endpoints(std::chrono::milliseconds limit) const
-    {
-        AccountEndpoints result;
-        result.loginService = m_standIn.loginBase();
-        result.imageUploadServer = m_standIn.imageBase();
-        result.loginLimit = limit;
-        result.uploadHeadLimit = limit;
-        result.extraCaFile = m_standIn.caFile();
-        return result;
-    }
-
     StandInProcess m_standIn;
     std::unique_ptr<TestWorkspace> m_workspace;
     std::unique_ptr<QTemporaryDir> m_project;

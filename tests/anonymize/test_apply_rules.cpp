@@ -1,22 +1,13 @@
 #include "anonymize/apply_rules.h"
+#include "support/rule_rows.h"
 
 #include <QRandomGenerator>
 #include <QTest>
 
 using namespace tavrin;
+using tavrin::test::rulesFrom;
 
 namespace {
-// Rules are written "id|originalString|placeholder" in the tables.
-QList<AnonymizationRule> rulesFrom(const QStringList& rows)
-{
-    QList<AnonymizationRule> rules;
-    for (const QString& row : rows) {
-        const QStringList parts = row.split(u'|');
-        rules.append(AnonymizationRule{parts.at(0), parts.at(1), parts.at(2)});
-    }
-    return rules;
-}
-
 QStringList rowsOf(const QList<AnonymizationRule>& rules)
 {
     QStringList rows;

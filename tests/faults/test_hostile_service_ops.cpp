@@ -1,4 +1,4 @@
-#include "account/stand_in_process.h"
+#include "account/stand_in_endpoints.h"
 #include "common/debug_console.h"
 #include "support/test_workspace.h"
 #include "workspace/my_home_page_state.h"
@@ -61,13 +61,7 @@ private Q_SLOTS:
         m_workspace = std::make_unique<TestWorkspace>();
         m_project = std::make_unique<QTemporaryDir>();
         MyHomePageState& state = m_workspace->startOn(m_project->path());
-        AccountEndpoints endpoints;
-        endpoints.loginService = m_standIn.loginBase();
-        endpoints.imageUploadServer = m_standIn.imageBase();
-        endpoints.loginLimit = 30s;
-        endpoints.uploadHeadLimit = 30s;
-        endpoints.extraCaFile = m_standIn.caFile();
-        state.setAccountEndpoints(endpoints);
+        state.setAccountEndpoints(standInEndpoints(m_standIn, 30s));
     }
 
     void cleanup()

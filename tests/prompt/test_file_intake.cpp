@@ -3,6 +3,7 @@
 #include "prompt/fake_file_source.h"
 #include "prompt/file_intake.h"
 #include "prompt/text_file_kinds.h"
+#include "support/rule_rows.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -13,6 +14,7 @@
 #endif
 
 using namespace tavrin;
+using tavrin::test::rulesFrom;
 
 Q_DECLARE_METATYPE(tavrin::SendMode)
 
@@ -20,16 +22,6 @@ namespace {
 
 // How the tested path is made in the temporary folder.
 enum class Make { File, Nothing, Folder, Fifo };
-
-QList<AnonymizationRule> rulesFrom(const QStringList& rows)
-{
-    QList<AnonymizationRule> rules;
-    for (const QString& row : rows) {
-        const QStringList parts = row.split(u'|');
-        rules.append(AnonymizationRule{parts.at(0), parts.at(1), parts.at(2)});
-    }
-    return rules;
-}
 
 QStringList idsOf(const QList<AnonymizationRule>& rules)
 {

@@ -2,6 +2,7 @@
 #include "prompt/document_writer.h"
 #include "prompt/fake_file_source.h"
 #include "prompt/prompt_document.h"
+#include "support/rule_rows.h"
 
 #include <QBuffer>
 #include <QTest>
@@ -187,10 +188,7 @@ private slots:
         if (!root.isEmpty())
             request.initialDirectoryPath = root;
         request.selectedFiles = selected;
-        for (const QString& row : rules) {
-            const QStringList parts = row.split(u'|');
-            request.anonymizationRules.append(AnonymizationRule{parts[0], parts[1], parts[2]});
-        }
+        request.anonymizationRules = tavrin::test::rulesFrom(rules);
         if (uploaded != QStringList{u"-"_qs})
             request.uploadedImageNames = uploaded;
 
