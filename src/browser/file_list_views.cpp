@@ -122,19 +122,25 @@ private:
     QIcon m_cross;
 };
 
+// Both lists draw their own rows and take no selection of Qt's; the scroll bar is always
+// shown. All rows are alike, so the view never measures them one by one: that keeps a folder
+// of 100,000 entries as quick to show as a small one.
+void setUpAsPlainList(QListView& view)
+{
+    view.setUniformItemSizes(true);
+    view.setSelectionMode(QAbstractItemView::NoSelection);
+    view.setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
 } // namespace
 
 EntryListView::EntryListView(QWidget* parent)
     : QListView(parent)
 {
     setItemDelegate(new EntryRowDelegate(this));
-    // All rows are alike, so the view never measures them one by one; that keeps a folder
-    // of 100,000 entries as quick to show as a small one.
-    setUniformItemSizes(true);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setUpAsPlainList(*this);
     setMouseTracking(true);
 }
 
@@ -179,11 +185,7 @@ SelectedFilesView::SelectedFilesView(QWidget* parent)
     : QListView(parent)
 {
     setItemDelegate(new SelectedFileDelegate(this));
-    setUniformItemSizes(true);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setUpAsPlainList(*this);
 }
 
 QRect SelectedFilesView::removeButtonRect(const QRect& line)
