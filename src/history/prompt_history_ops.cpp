@@ -8,9 +8,11 @@
 #include "workspace/my_home_page_state.h"
 #include "workspace/platform_services.h"
 
+#include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QFileInfo>
 #include <QTextDocument>
+#include <QtConcurrent/QtConcurrentRun>
 
 using namespace std::chrono_literals;
 
@@ -41,6 +43,23 @@ QCoro::Task<std::optional<QString>> MyHomePageState::_getOrCreatePromptsSaveDire
         co_return std::nullopt;
     }
 }
+
+namespace {
+struct PromptRead
+{
+    std::optional<QString> content;
+    QString failure;
+};
+
+PromptRead readPrompt(const QString& path)
+{
+    try {
+        return {readUtf8File(path), {}};
+    } catch (const Failure& failure) {
+        return {std::nullopt, failure.description()};
+    }
+}
+} // namespace
 
 void MyHomePageState::clearPromptHistory()
 {
@@ -102,15 +121,19 @@ QCoro::Task<> MyHomePageState::_loadSelectedPromptContent()
         co_return;
     }
     const QString path = *selectedPromptFile;
-    try {
-        if (QFileInfo::exists(path)) {
-            const QString content = readUtf8File(path);
-            setState([&] { setPromptDisplayText(content); });
+    if (QFileInfo::exists(path)) {
+        // A prompt can be tens of megabytes: read and decode it off the UI thread.
+        QFuture<PromptRead> reading = QtConcurrent::run([path] { return readPrompt(path); });
+        const PromptRead read = co_await reading;
+        // Another prompt may have been chosen meanwhile; its own load shows it.
+        if (!self || selectedPromptFile != path)
             co_return;
+        if (read.content) {
+            setState([&] { setPromptDisplayText(*read.content); });
+        } else {
+            console::writeLine(u"读取提示词文件失败: "_qs + read.failure);
+            setState([this] { setPromptDisplayText(QString::fromUtf16(statusReadFailed)); });
         }
-    } catch (const Failure& failure) {
-        console::writeLine(u"读取提示词文件失败: "_qs + failure.description());
-        setState([this] { setPromptDisplayText(QString::fromUtf16(statusReadFailed)); });
         co_return;
     }
     console::writeLine(u"错误：选中的提示词文件不存在: "_qs + path);
