@@ -1,3 +1,4 @@
+#include "common/file_names.h"
 #include "common/paths.h"
 #include "fuzz_input.h"
 #include "prompt/text_file_kinds.h"
@@ -41,6 +42,8 @@ TAVRIN_FUZZ_ENTRY(paths)
     const qsizetype cut = input.indexOf('\0');
     const QString a = QString::fromUtf8(cut < 0 ? input : input.left(cut));
     const QString b = cut < 0 ? QString() : QString::fromUtf8(input.mid(cut + 1));
+    tavrin::fuzz::check(tavrin::fileNameBytes(tavrin::fileNameText(input)) == input,
+                        "a file name's bytes survive the way through its text");
     (void)tavrin::_isLikelyTextFile(a);
     const QString extension = tavrin::textFileExtension(a);
     tavrin::fuzz::check(extension.isEmpty() || extension.startsWith(u'.'), "a text-file extension starts with a dot");

@@ -1,9 +1,9 @@
 #include "browser/directory_listing.h"
 
 #include "common/failure.h"
+#include "common/file_names.h"
 
 #include <QDirIterator>
-#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 
@@ -31,7 +31,7 @@ QString systemErrorText(int error, const QString& folder)
 
 QList<RawEntry> readFolderEntries(const QString& folder)
 {
-    const QByteArray encoded = QFile::encodeName(folder);
+    const QByteArray encoded = fileNameBytes(folder);
     std::unique_ptr<DIR, DirCloser> dir(opendir(encoded.constData()));
     if (!dir)
         throw Failure(systemErrorText(errno, folder));
@@ -43,7 +43,7 @@ QList<RawEntry> readFolderEntries(const QString& folder)
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
             continue;
         RawEntry entry;
-        entry.name = QFile::decodeName(name);
+        entry.name = fileNameText(name);
         unsigned char type = item->d_type;
         if (type == DT_LNK || type == DT_UNKNOWN) {
             // Follow links; a broken link counts as a file that is not regular.
@@ -81,7 +81,7 @@ QList<RawEntry> readFolderEntries(const QString& folder)
 
 QList<DirectoryEntry> listFolderForBrowsing(const QString& folder, const PathRules& rules)
 {
-    if (!QFileInfo(folder).isDir())
+    if (!isFolderPath(folder))
         throw Failure(u"目录不存在或无法访问: "_qs + folder);
 
     struct Keyed

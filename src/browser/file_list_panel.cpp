@@ -5,11 +5,11 @@
 #include "browser/file_list_icons.h"
 #include "browser/file_list_views.h"
 #include "browser/selected_files_model.h"
+#include "common/file_names.h"
 #include "common/paths.h"
 #include "workspace/handles.h"
 #include "workspace/my_home_page_state.h"
 
-#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -294,7 +294,7 @@ void FileListPanel::redrawSelectedSection()
     QStringList lines;
     lines.reserve(ticked.size());
     for (const QString& path : ticked) {
-        if (!QFileInfo(path).isDir())
+        if (!isFolderPath(path))
             lines.append(path);
     }
     m_selectedModel->setPaths(lines, m_state.initialDirectoryPath);

@@ -9,10 +9,7 @@
 
 namespace tavrin {
 
-namespace {
-
-// Returns the length of the valid UTF-8 sequence starting at `i`, or 0 when it is invalid.
-qsizetype validSequenceLength(const unsigned char* data, qsizetype size, qsizetype i)
+qsizetype validUtf8SequenceLength(const unsigned char* data, qsizetype size, qsizetype i)
 {
     const unsigned char lead = data[i];
     if (lead < 0x80)
@@ -48,6 +45,8 @@ qsizetype validSequenceLength(const unsigned char* data, qsizetype size, qsizety
     return length;
 }
 
+namespace {
+
 bool isValidUtf8(const unsigned char* data, qsizetype size)
 {
     qsizetype i = 0;
@@ -62,7 +61,7 @@ bool isValidUtf8(const unsigned char* data, qsizetype size)
         }
         if (i >= size)
             break;
-        const qsizetype length = validSequenceLength(data, size, i);
+        const qsizetype length = validUtf8SequenceLength(data, size, i);
         if (length == 0)
             return false;
         i += length;

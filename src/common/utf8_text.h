@@ -11,6 +11,9 @@ namespace tavrin {
 // makes the whole decode fail. Returns nothing on failure.
 std::optional<QString> decodeUtf8Strict(QByteArrayView bytes);
 
+// The length of the valid UTF-8 sequence that starts at `i`, or 0 when it is invalid.
+qsizetype validUtf8SequenceLength(const unsigned char* data, qsizetype size, qsizetype i);
+
 // Reads a whole file as strict UTF-8; throws Failure with a readable text on any problem.
 QString readUtf8File(const QString& path);
 

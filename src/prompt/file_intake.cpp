@@ -88,7 +88,7 @@ void FileIntake::appendFileContent(DocumentWriter& out, const QString& path)
         if (status.size > fileSizeLimit) {
             tooLargeSize = status.size;
         } else {
-            m_files.read(path, status.size, m_bytes);
+            m_files.read(path, status.size, fileSizeLimit, m_bytes);
             content = m_bytes;
             if (content.startsWith(byteOrderMark))
                 content = content.sliced(byteOrderMark.size());

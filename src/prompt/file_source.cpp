@@ -1,9 +1,11 @@
 #include "prompt/file_source.h"
 
 #include "common/failure.h"
+#include "common/file_names.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -16,6 +18,11 @@
 namespace tavrin {
 
 namespace {
+
+Failure grewPastLimit(qint64 limit)
+{
+    return Failure(u"文件在读取时增长，超过 "_qs + QString::number(limit) + u" 字节的上限"_qs);
+}
 
 #ifdef Q_OS_UNIX
 QString systemText(int error)
@@ -50,16 +57,16 @@ public:
     FileStatus status(const QString& path) const override
     {
         struct stat info;
-        if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        if (::stat(fileNameBytes(path).constData(), &info) != 0)
             return FileStatus{FileStatus::Kind::Missing, 0, systemText(errno)};
         return statusOf(info);
     }
 
-    void read(const QString& path, qint64 expectedSize, QByteArray& into) const override
+    void read(const QString& path, qint64 expectedSize, qint64 limit, QByteArray& into) const override
     {
         // O_NONBLOCK: should the path have become a FIFO since it was examined, opening it
         // must not wait for a writer.
-        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        const int fd = ::open(fileNameBytes(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             throw Failure(systemText(errno));
         const FdCloser closer{fd};
@@ -71,11 +78,15 @@ public:
         if (!S_ISREG(opened.st_mode))
             throw Failure(u"不是普通文件"_qs);
         // One byte more than expected, so that the end of the file is seen without growing.
-        into.resize(static_cast<qsizetype>(expectedSize) + 1);
+        into.resize(static_cast<qsizetype>(std::min(expectedSize, limit)) + 1);
         qsizetype filled = 0;
         while (true) {
-            if (filled == into.size())
-                into.resize(into.size() * 2); // the file grew since it was examined
+            if (filled == into.size()) {
+                // The file grew since it was examined.
+                if (filled > limit)
+                    throw grewPastLimit(limit);
+                into.resize(static_cast<qsizetype>(std::min<qint64>(into.size() * qint64(2), limit + 1)));
+            }
             const ssize_t count = ::read(fd, into.data() + filled, static_cast<size_t>(into.size() - filled));
             if (count < 0) {
                 if (errno == EINTR)
@@ -86,6 +97,8 @@ public:
                 break;
             filled += count;
         }
+        if (filled > limit)
+            throw grewPastLimit(limit);
         into.resize(filled);
     }
 #else
@@ -101,14 +114,16 @@ public:
         return FileStatus{FileStatus::Kind::RegularFile, info.size(), {}};
     }
 
-    void read(const QString& path, qint64, QByteArray& into) const override
+    void read(const QString& path, qint64, qint64 limit, QByteArray& into) const override
     {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             throw Failure(file.errorString());
-        into = file.readAll();
+        into = file.read(limit + 1);
         if (file.error() != QFileDevice::NoError)
             throw Failure(file.errorString());
+        if (into.size() > limit)
+            throw grewPastLimit(limit);
     }
 #endif
 

@@ -28,8 +28,9 @@ public:
     virtual FileStatus status(const QString& path) const = 0;
     // Replaces `into` with the whole content of the regular file at `path`, whose status gave
     // `expectedSize` (a guess: the file may have changed since). `into` keeps its capacity from
-    // file to file. Throws Failure on any problem.
-    virtual void read(const QString& path, qint64 expectedSize, QByteArray& into) const = 0;
+    // file to file. Throws Failure on any problem, and when the file turns out to hold more
+    // than `limit` bytes: a file that keeps growing is never read without end.
+    virtual void read(const QString& path, qint64 expectedSize, qint64 limit, QByteArray& into) const = 0;
     // The direct entries of a folder, links followed; throws Failure.
     virtual QList<RawEntry> entries(const QString& folder) const = 0;
 };

@@ -1,5 +1,6 @@
 #include "common/durable_file.h"
 #include "common/failure.h"
+#include "common/file_names.h"
 #include "common/utf8_text.h"
 
 #include <QDir>
@@ -44,6 +45,39 @@ private Q_SLOTS:
         QCOMPARE(decoded.has_value(), valid);
         if (valid)
             QCOMPARE(*decoded, text);
+    }
+
+    // Every byte string a file system may hold comes back as the same bytes; valid UTF-8
+    // names read as their plain text, and a stray byte never turns into U+FFFD.
+    void fileNamesSurviveTheRoundTrip_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        const auto escaped = [](char16_t byte) { return QString(QChar(char16_t(0xDC00 + byte))); };
+
+        QTest::newRow("ascii") << QByteArray("main.cpp") << u"main.cpp"_qs;
+        QTest::newRow("chinese") << QByteArray("\xE4\xB8\xAD.txt") << u"中.txt"_qs;
+        // U+10080 is written in UTF-16 with the low surrogate U+DC80, which is also the
+        // stand-in for the byte 0x80: a pair must not be taken for a stray byte.
+        QTest::newRow("past U+FFFF, low half like a stray byte") << QByteArray("\xF0\x90\x82\x80") << u"\U00010080"_qs;
+        QTest::newRow("latin-1") << QByteArray("caf\xE9.c") << u"caf"_qs + escaped(0xE9) + u".c"_qs;
+        QTest::newRow("two stray bytes") << QByteArray("bad\xFF\xFE.txt")
+                                         << u"bad"_qs + escaped(0xFF) + escaped(0xFE) + u".txt"_qs;
+        QTest::newRow("truncated") << QByteArray("a\xE4\xB8") << u"a"_qs + escaped(0xE4) + escaped(0xB8);
+        QTest::newRow("encoded surrogate")
+            << QByteArray("\xED\xA0\x80") << escaped(0xED) + escaped(0xA0) + escaped(0x80);
+        QTest::newRow("stray byte after a character past U+FFFF")
+            << QByteArray("\xF0\x9F\x98\x80\x80") << u"😀"_qs + escaped(0x80);
+        QTest::newRow("gbk") << QByteArray("\xD6\xD0\xCE\xC4")
+                             << escaped(0xD6) + escaped(0xD0) + escaped(0xCE) + escaped(0xC4);
+    }
+
+    void fileNamesSurviveTheRoundTrip()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(tavrin::fileNameText(bytes), text);
+        QCOMPARE(tavrin::fileNameBytes(text), bytes);
     }
 
     void readingAFileThatIsNotUtf8FailsWithItsPath()

@@ -127,17 +127,27 @@ public:
     }
 
     FileStatus status(const QString& path) const override { return tavrin::localFileSource().status(path); }
-    void read(const QString& path, qint64 expectedSize, QByteArray& into) const override
+    void read(const QString& path, qint64 expectedSize, qint64 limit, QByteArray& into) const override
     {
         if (path == m_path) {
             const QByteArray name = encoded(path);
-            ::unlink(name.constData());
-            if (m_switchTo == u"fifo")
-                ::mkfifo(name.constData(), 0644);
-            else
-                ::symlink(encoded(m_switchTo).constData(), name.constData());
+            if (m_switchTo.startsWith(u"grown by "_qs)) {
+                const qint64 growth = m_switchTo.sliced(9).toLongLong();
+                const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+                const QByteArray more(growth, 'x');
+                const bool grown = fd >= 0 && ::write(fd, more.constData(), size_t(growth)) == ssize_t(growth);
+                ::close(fd);
+                if (!grown)
+                    throw tavrin::Failure(u"the test could not grow the file"_qs);
+            } else {
+                ::unlink(name.constData());
+                if (m_switchTo == u"fifo")
+                    ::mkfifo(name.constData(), 0644);
+                else
+                    ::symlink(encoded(m_switchTo).constData(), name.constData());
+            }
         }
-        tavrin::localFileSource().read(path, expectedSize, into);
+        tavrin::localFileSource().read(path, expectedSize, limit, into);
     }
     QList<tavrin::RawEntry> entries(const QString& folder) const override
     {
@@ -194,13 +204,18 @@ private Q_SLOTS:
         QTest::newRow("replaced by a FIFO") << u"plain"_qs << u"fifo"_qs << notRegular;
         QTest::newRow("replaced by a link to /dev/zero") << u"plain"_qs << u"/dev/zero"_qs << notRegular;
         QTest::newRow("replaced by a link to /dev/null") << u"plain"_qs << u"/dev/null"_qs << notRegular;
+        QTest::newRow("grown a little after it was examined")
+            << u"plain"_qs << u"grown by 3"_qs << contentBlock(u"plain textxxx"_qs);
+        QTest::newRow("grown past 5 MiB after it was examined")
+            << u"plain"_qs << u"grown by 5242871"_qs
+            << u"  错误：无法读取此文件内容 (文件在读取时增长，超过 5242880 字节的上限)\n"_qs;
         QTest::newRow("5 MiB + 1") << u"5MiB+1"_qs << QString() << u"  注意：文件过大 (5.00 MB)，已跳过内容读取。\n"_qs;
         QTest::newRow("4 GB sparse") << u"4GB"_qs << QString()
                                      << u"  注意：文件过大 (4096.00 MB)，已跳过内容读取。\n"_qs;
         QTest::newRow("link to itself") << u"self-link"_qs << QString() << unreadable;
         QTest::newRow("through a folder loop") << u"loop"_qs << QString() << contentBlock(u"in the loop"_qs);
         QTest::newRow("newline in the name") << u"newline"_qs << QString() << contentBlock(u"two\nlines"_qs);
-        QTest::newRow("invalid UTF-8 in the name") << u"bad-utf8"_qs << QString() << unreadable;
+        QTest::newRow("invalid UTF-8 in the name") << u"bad-utf8"_qs << QString() << contentBlock(u"latin"_qs);
         QTest::newRow("path just below PATH_MAX") << u"long"_qs << QString() << contentBlock(u"deep"_qs);
         QTest::newRow("path beyond PATH_MAX") << u"too-long"_qs << QString() << unreadable;
     }
@@ -215,7 +230,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(root));
         const QString selected = makeFixture(kind, root);
         QVERIFY(!selected.isEmpty());
-        if (kind != u"bad-utf8") // that name cannot be spelt as a text; the listing spells it
+        if (kind != u"bad-utf8") // that name is not UTF-8: the listing spells it
             QVERIFY2(QFileInfo(selected).isSymLink() || ::access(encoded(selected).constData(), F_OK) == 0
                          || kind == u"too-long",
                      qPrintable(selected));
@@ -223,9 +238,34 @@ private Q_SLOTS:
         const SwitchingFileSource switching(selected, switchTo);
         const FileSource& files = switchTo.isEmpty() ? tavrin::localFileSource() : switching;
         const QString document = QString::fromUtf8(composeFor(root, {selected}, files));
-        const QString pathLine = tavrin::displayPath(selected, root, PathRules::host()) + u'\n';
+        // As the prompt spells it: bytes of a name that are not UTF-8 show as "?".
+        const QString pathLine
+            = QString::fromUtf8((tavrin::displayPath(selected, root, PathRules::host()) + u'\n').toUtf8());
         QVERIFY2(document.contains(u"个文件如下：\n---\n"_qs + pathLine + expected), qPrintable(document));
         QVERIFY(document.contains(u"  --- 用户的提问 Start ---\n问题\n"_qs));
+    }
+
+    // A folder and a file whose names are not UTF-8 are listed, browsed into, drawn in the
+    // tree and read like any other.
+    void namesThatAreNotUtf8CanBeBrowsedAndRead()
+    {
+        const QString root = m_dir.path() + u"/names"_qs;
+        QVERIFY(QDir().mkpath(root));
+        const QByteArray folderBytes = encoded(root) + "/d\xFF";
+        QCOMPARE(::mkdir(folderBytes.constData(), 0755), 0);
+        makeFile(folderBytes + "/f\xFE.txt", "inner");
+
+        const QList<tavrin::DirectoryEntry> top = tavrin::listFolderForBrowsing(root);
+        QCOMPARE(top.size(), 1);
+        QVERIFY(top.first().isFolder);
+        const QList<tavrin::DirectoryEntry> inside = tavrin::listFolderForBrowsing(top.first().path);
+        QCOMPARE(inside.size(), 1);
+        QVERIFY(!inside.first().isFolder);
+
+        const QString tree = _generateProjectDirectoryTree(root, PathRules::host(), tavrin::localFileSource());
+        QCOMPARE(tree, u"names\n└─ d"_qs + QChar(char16_t(0xDCFF)) + u'\n');
+        const QString document = QString::fromUtf8(composeFor(root, {inside.first().path}, tavrin::localFileSource()));
+        QVERIFY2(document.contains(u"d?/f?.txt\n"_qs + contentBlock(u"inner"_qs)), qPrintable(document));
     }
 
     void treeAndListingOfHostileFolders_data()

@@ -40,11 +40,13 @@ public:
         return {FileStatus::Kind::Missing, 0, u"No such file or directory"_qs};
     }
 
-    void read(const QString& path, qint64, QByteArray& into) const override
+    void read(const QString& path, qint64, qint64 limit, QByteArray& into) const override
     {
         m_reads.append(path);
         if (!m_files.contains(path))
             throw Failure(u"not readable in this test: "_qs + path);
+        if (m_files.value(path).size() > limit)
+            throw Failure(u"past the limit in this test: "_qs + path);
         into = m_files.value(path);
     }
 
