@@ -2,12 +2,20 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace tavrin {
 
 namespace {
 
 constexpr size_t filterWords = 65536 / 64;
+constexpr qsizetype longestWindow = 255; // a shift fits in a byte
+
+// Pairs of ASCII characters get a slot each.
+inline quint32 blockHash(char16_t before, char16_t last)
+{
+    return (quint32(before) << 7 ^ quint32(last)) & 0xFFFF;
+}
 
 // A 16-bit hash of the first `count` (1 to 4) characters at `text`.
 inline quint32 prefixHash(const char16_t* text, int count)
@@ -95,6 +103,21 @@ AnonymizationPass::AnonymizationPass(const QList<AnonymizationRule>& rules)
         }
         setBit(m_starts[count - 1], prefixHash(QStringView(rule.originalString).utf16(), count));
     }
+
+    qsizetype shortest = std::numeric_limits<qsizetype>::max();
+    for (const AnonymizationRule& rule : std::as_const(m_rules))
+        shortest = std::min(shortest, rule.originalString.size());
+    if (shortest < 2)
+        return;
+    m_window = std::min(shortest, longestWindow);
+    m_shifts.assign(65536, static_cast<quint8>(m_window - 1));
+    for (const AnonymizationRule& rule : std::as_const(m_rules)) {
+        const char16_t* original = QStringView(rule.originalString).utf16();
+        for (qsizetype last = 1; last < m_window; ++last) {
+            quint8& shift = m_shifts[blockHash(original[last - 1], original[last])];
+            shift = std::min(shift, static_cast<quint8>(m_window - 1 - last));
+        }
+    }
 }
 
 QString AnonymizationPass::apply(QString text, QList<AnonymizationRule>& appliedRules) const
@@ -115,12 +138,42 @@ QString AnonymizationPass::applyOneByOne(QString text, QList<AnonymizationRule>&
     return text;
 }
 
+// The rules whose original string occurs at `position`, with `left` characters from there on.
+inline void AnonymizationPass::findMatchesAt(const char16_t* characters, qsizetype left, qsizetype position,
+                                             std::vector<std::vector<qsizetype>>& matches) const
+{
+    const char16_t* here = characters + position;
+    for (qsizetype i = 0; i < m_rules.size(); ++i) {
+        const QString& original = m_rules[i].originalString;
+        if (original.front() == here[0] && original.size() <= left
+            && std::memcmp(here, original.constData(), static_cast<size_t>(original.size()) * sizeof(char16_t)) == 0)
+            matches[static_cast<size_t>(i)].push_back(position);
+    }
+}
+
 // Every place where each rule's original string occurs in `text`, overlapping ones included.
 std::vector<std::vector<qsizetype>> AnonymizationPass::findAllMatches(QStringView text) const
 {
     std::vector<std::vector<qsizetype>> matches(static_cast<size_t>(m_rules.size()));
     const char16_t* characters = text.utf16();
     const qsizetype size = text.size();
+
+    if (m_window > 0) {
+        // A window ending in two characters that no original string holds within its first
+        // `m_window` characters cannot overlap the start of a match: it moves on at once.
+        for (qsizetype end = m_window - 1; end < size;) {
+            const quint8 shift = m_shifts[blockHash(characters[end - 1], characters[end])];
+            if (shift != 0) {
+                end += shift;
+                continue;
+            }
+            const qsizetype position = end - m_window + 1;
+            findMatchesAt(characters, size - position, position, matches);
+            ++end;
+        }
+        return matches;
+    }
+
     for (qsizetype position = 0; position < size; ++position) {
         const qsizetype left = size - position;
         bool candidate = false;
@@ -130,17 +183,8 @@ std::vector<std::vector<qsizetype>> AnonymizationPass::findAllMatches(QStringVie
                 break;
             }
         }
-        if (!candidate)
-            continue;
-        const char16_t first = characters[position];
-        for (qsizetype i = 0; i < m_rules.size(); ++i) {
-            const QString& original = m_rules[i].originalString;
-            if (original.front() == first && original.size() <= size - position
-                && std::memcmp(characters + position, original.constData(),
-                               static_cast<size_t>(original.size()) * sizeof(char16_t))
-                    == 0)
-                matches[static_cast<size_t>(i)].push_back(position);
-        }
+        if (candidate)
+            findMatchesAt(characters, left, position, matches);
     }
     return matches;
 }

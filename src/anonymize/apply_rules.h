@@ -35,10 +35,19 @@ private:
 
     QList<AnonymizationRule> m_rules; // the rules that can apply, in order
     bool m_singlePass = false;
+    void findMatchesAt(const char16_t* characters, qsizetype left, qsizetype position,
+                       std::vector<std::vector<qsizetype>>& matches) const;
+
     // Where a match may begin: for original strings of one, two, three and four or more
     // characters, a bit by a hash of their first (up to four) characters.
     std::vector<quint64> m_starts[4];
     std::vector<int> m_prefixLengths; // the prefix lengths in use
+    // When every original string has two characters or more, the text is searched a window
+    // at a time (Wu and Manber's multi-pattern search): the window holds the first
+    // `m_window` characters of a possible match, and the two characters at its end tell how
+    // far it can move without passing over the start of any match.
+    qsizetype m_window = 0;
+    std::vector<quint8> m_shifts;
 };
 
 } // namespace tavrin

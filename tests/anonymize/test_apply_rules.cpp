@@ -130,9 +130,20 @@ private slots:
     }
 
     // Both ways give what applying the rules one after another gives, on texts and rule sets
-    // made to collide often.
+    // made to collide often. Originals of two characters or more are searched a window at a
+    // time; shorter ones character by character.
+    void agreesWithOneAfterAnother_data()
+    {
+        QTest::addColumn<int>("fewestPieces");
+        QTest::addColumn<int>("mostPieces");
+        QTest::newRow("originals of one to six characters") << 1 << 3;
+        QTest::newRow("originals of two to fourteen characters") << 2 << 7;
+    }
+
     void agreesWithOneAfterAnother()
     {
+        QFETCH(int, fewestPieces);
+        QFETCH(int, mostPieces);
         const QStringList pieces{u"a"_qs, u"b"_qs, u"c"_qs, u"ab"_qs, u"占"_qs, u" "_qs, u"\n"_qs, u"😀"_qs};
         QRandomGenerator random(6101);
         int onePass = 0;
@@ -140,7 +151,8 @@ private slots:
             QList<AnonymizationRule> rules;
             const int count = static_cast<int>(random.bounded(1, 5));
             for (int i = 0; i < count; ++i) {
-                const QString original = randomText(random, pieces, static_cast<int>(random.bounded(1, 4)));
+                const QString original
+                    = randomText(random, pieces, static_cast<int>(random.bounded(fewestPieces, mostPieces + 1)));
                 const QString placeholder = random.bounded(3) == 0
                     ? randomText(random, pieces, static_cast<int>(random.bounded(0, 3)))
                     : u"P"_qs + QString::number(i);
