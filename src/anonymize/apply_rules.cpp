@@ -63,13 +63,6 @@ bool placeholdersStayOutOfLaterMatches(const QList<AnonymizationRule>& rules)
     return true;
 }
 
-struct Claim
-{
-    qsizetype start;
-    qsizetype end;
-    qsizetype rule;
-};
-
 void recordApplied(const AnonymizationRule& rule, QList<AnonymizationRule>& appliedRules)
 {
     const bool listed = std::any_of(appliedRules.cbegin(), appliedRules.cend(),
@@ -193,9 +186,29 @@ QString AnonymizationPass::applyInOnePass(QString text, QList<AnonymizationRule>
 {
     const std::vector<std::vector<qsizetype>> matches = findAllMatches(text);
 
+    // Usually no two matches touch each other: then every match is replaced, and the rules
+    // need not be weighed against each other.
+    std::vector<Claim> claims;
+    for (qsizetype rule = 0; rule < m_rules.size(); ++rule) {
+        const qsizetype length = m_rules[rule].originalString.size();
+        for (const qsizetype start : matches[static_cast<size_t>(rule)])
+            claims.push_back({start, start + length, rule});
+    }
+    std::sort(claims.begin(), claims.end(), [](const Claim& a, const Claim& b) { return a.start < b.start; });
+    const bool apart = std::adjacent_find(claims.begin(), claims.end(),
+                                          [](const Claim& a, const Claim& b) { return b.start < a.end; })
+        == claims.end();
+    if (apart) {
+        for (qsizetype rule = 0; rule < m_rules.size(); ++rule) {
+            if (!matches[static_cast<size_t>(rule)].empty())
+                recordApplied(m_rules[rule], appliedRules);
+        }
+        return replaceClaims(text, claims);
+    }
+
     // The parts each rule replaces, decided rule by rule as the rules would run: claims stay
     // sorted by position and never overlap.
-    std::vector<Claim> claims;
+    claims.clear();
     std::vector<Claim> kept;
     std::vector<Claim> merged;
     for (qsizetype rule = 0; rule < m_rules.size(); ++rule) {
@@ -221,6 +234,11 @@ QString AnonymizationPass::applyInOnePass(QString text, QList<AnonymizationRule>
                    [](const Claim& a, const Claim& b) { return a.start < b.start; });
         claims.swap(merged);
     }
+    return replaceClaims(text, claims);
+}
+
+QString AnonymizationPass::replaceClaims(const QString& text, const std::vector<Claim>& claims) const
+{
     if (claims.empty())
         return text;
 

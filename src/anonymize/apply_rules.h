@@ -29,9 +29,17 @@ public:
     bool isSinglePass() const { return m_singlePass; }
 
 private:
+    struct Claim // a part of the text that one rule replaces
+    {
+        qsizetype start;
+        qsizetype end;
+        qsizetype rule;
+    };
+
     QString applyInOnePass(QString text, QList<AnonymizationRule>& appliedRules) const;
     std::vector<std::vector<qsizetype>> findAllMatches(QStringView text) const;
     QString applyOneByOne(QString text, QList<AnonymizationRule>& appliedRules) const;
+    QString replaceClaims(const QString& text, const std::vector<Claim>& claims) const;
 
     QList<AnonymizationRule> m_rules; // the rules that can apply, in order
     bool m_singlePass = false;
