@@ -37,25 +37,43 @@ FileIntake::FileIntake(SendMode sendMode, const QList<AnonymizationRule>& rules,
                        const FileSource& files)
     : m_sendMode(sendMode)
     , m_hasRules(!rules.isEmpty())
-    , m_rules(rules)
+    , m_rules(std::make_shared<const AnonymizationPass>(rules))
     , m_appliedRules(appliedRules)
     , m_files(files)
 {
 }
 
+FileIntake::FileIntake(const FileIntake& prepared, QList<AnonymizationRule>& appliedRules, QStringList& debugLines)
+    : m_sendMode(prepared.m_sendMode)
+    , m_hasRules(prepared.m_hasRules)
+    , m_rules(prepared.m_rules)
+    , m_appliedRules(appliedRules)
+    , m_files(prepared.m_files)
+    , m_debugLines(&debugLines)
+{
+}
+
+void FileIntake::debugLine(const QString& line)
+{
+    if (m_debugLines)
+        m_debugLines->append(line);
+    else
+        console::writeLine(line);
+}
+
 // Compression and anonymisation of one file's text; on a failure the best text so far is kept.
 QString FileIntake::compressAndAnonymize(DocumentWriter& out, const QString& path, QString text)
 {
-    console::writeLine(u"Compressing file: " + path);
+    debugLine(u"Compressing file: " + path);
     try {
         text = compressCode(std::move(text));
         if (m_hasRules) {
-            console::writeLine(u"Anonymizing file content for: " + path);
-            text = m_rules.apply(std::move(text), m_appliedRules);
+            debugLine(u"Anonymizing file content for: " + path);
+            text = m_rules->apply(std::move(text), m_appliedRules);
         }
     } catch (const std::exception& error) {
         const QString reason = failureText(error);
-        console::writeLine(u"Error compressing file " + path + u": " + reason);
+        debugLine(u"Error compressing file " + path + u": " + reason);
         out.append(u"  [错误: 压缩代码时出错 " + reason + u"]\n");
     }
     return text;

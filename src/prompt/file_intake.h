@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
+#include <memory>
 
 namespace tavrin {
 
@@ -22,6 +24,10 @@ class FileIntake
 public:
     FileIntake(SendMode sendMode, const QList<AnonymizationRule>& rules, QList<AnonymizationRule>& appliedRules,
                const FileSource& files);
+    // Another intake with the rules `prepared` holds, for another thread: it records applied
+    // rules in `appliedRules` and keeps its debug lines in `debugLines` for the caller to
+    // write out in order.
+    FileIntake(const FileIntake& prepared, QList<AnonymizationRule>& appliedRules, QStringList& debugLines);
 
     // Appends what follows one selected file's path line: its text between the two content
     // markers, or one line saying why the text is missing. A problem with the file never
@@ -30,12 +36,14 @@ public:
 
 private:
     QString compressAndAnonymize(DocumentWriter& out, const QString& path, QString text);
+    void debugLine(const QString& line);
 
     SendMode m_sendMode;
     bool m_hasRules; // blank rules count: the snapshot is not empty
-    AnonymizationPass m_rules;
+    std::shared_ptr<const AnonymizationPass> m_rules;
     QList<AnonymizationRule>& m_appliedRules;
     const FileSource& m_files;
+    QStringList* m_debugLines = nullptr; // null: straight to the debug console
     QByteArray m_bytes;
 };
 

@@ -131,6 +131,11 @@ public:
     {
         return readFolderEntries(folder);
     }
+
+    bool allowsManyThreads() const override
+    {
+        return true;
+    }
 };
 
 } // namespace

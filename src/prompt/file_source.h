@@ -33,6 +33,8 @@ public:
     virtual void read(const QString& path, qint64 expectedSize, qint64 limit, QByteArray& into) const = 0;
     // The direct entries of a folder, links followed; throws Failure.
     virtual QList<RawEntry> entries(const QString& folder) const = 0;
+    // Whether several threads may ask at once; files are then taken in side by side.
+    virtual bool allowsManyThreads() const { return false; }
 };
 
 // The real file system of this machine.

@@ -5,9 +5,11 @@
 #include "prompt/document_writer.h"
 #include "prompt/file_intake.h"
 #include "prompt/file_source.h"
+#include "prompt/parallel_intake.h"
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 
 namespace tavrin {
 
@@ -45,9 +47,17 @@ void writeFiles(const PromptRequest& request, DocumentWriter& out, const PathRul
         return;
     out.append(u"这个项目中可能与问题相关的" + QString::number(request.selectedFiles.size()) + u"个文件如下：\n---\n");
     FileIntake intake(request.sendMode, request.anonymizationRules, appliedRules, files);
+    // Plain text is only copied, which one thread does as fast as the disk allows.
+    std::optional<ParallelIntake> parallel;
+    if (request.sendMode == SendMode::compressedAndAnonymized && files.allowsManyThreads()
+        && ParallelIntake::pays(request.selectedFiles.size()))
+        parallel.emplace(intake, request.selectedFiles);
     for (const QString& path : request.selectedFiles) {
         out.append(displayPath(path, request.initialDirectoryPath, rules) + u'\n');
-        intake.appendFileContent(out, path);
+        if (parallel)
+            parallel->appendNext(out, appliedRules);
+        else
+            intake.appendFileContent(out, path);
         out.append(u"---\n");
     }
     out.append(u"\n");

@@ -7,6 +7,7 @@ target_sources(tavrin_core PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/document_writer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/file_intake.cpp
     ${CMAKE_CURRENT_LIST_DIR}/file_source.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/parallel_intake.cpp
     ${CMAKE_CURRENT_LIST_DIR}/prompt_document.cpp
     ${CMAKE_CURRENT_LIST_DIR}/text_file_kinds.cpp
     ${CMAKE_CURRENT_LIST_DIR}/cli/cli_options.cpp

@@ -5,6 +5,8 @@
 #include "support/rule_rows.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace tavrin;
@@ -27,6 +29,18 @@ test::FakeFileSource exampleProject()
     files.addFile(u"D:\\other\\notes.bin"_qs, "\x01\x02");
     return files;
 }
+
+// The real file system, asked by one thread at a time: files are then taken in one by one.
+class OneThreadAtATime final : public FileSource
+{
+public:
+    FileStatus status(const QString& path) const override { return localFileSource().status(path); }
+    void read(const QString& path, qint64 expectedSize, qint64 limit, QByteArray& into) const override
+    {
+        localFileSource().read(path, expectedSize, limit, into);
+    }
+    QList<RawEntry> entries(const QString& folder) const override { return localFileSource().entries(folder); }
+};
 
 const QString treeSection
     = u"项目根目录结构 (仅显示目录, 最多3级, 排除隐藏项):\n---\ntool\n├─ include\n└─ src\n---\n\n"_qs;
@@ -240,6 +254,60 @@ private slots:
         QCOMPARE(selectedFilesForPrompt(selected, files),
                  (QStringList{u"C:\\p\\B.txt"_qs, u"C:\\p\\a.txt"_qs, u"C:\\p\\gone.txt"_qs, u"C:\\p\\lib2\\b.txt"_qs,
                               u"C:\\p\\lib\\a.txt"_qs}));
+    }
+
+    // Files taken in side by side give the very document, debug lines and note that taking
+    // them in one by one gives: rules first met in a later file come later in the note, and
+    // files that fail or are skipped keep their places.
+    void filesTakenInSideBySideGiveTheSameDocument()
+    {
+        QVERIFY(localFileSource().allowsManyThreads());
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const auto make = [&dir](const QString& name, const QByteArray& content) {
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(content), content.size());
+        };
+        PromptRequest request;
+        request.promptText = u"q"_qs;
+        request.initialDirectoryPath = dir.path();
+        request.sendMode = SendMode::compressedAndAnonymized;
+        request.anonymizationRules = test::rulesFrom({u"1|Acme|[A]"_qs, u"2|Widget|[W]"_qs, u"3|AcmeWidget|[AW]"_qs});
+        for (int i = 0; i < 60; ++i) {
+            const QString name = u"f"_qs + QString::number(i).rightJustified(2, u'0');
+            switch (i % 6) {
+            case 0:
+                make(name + u".c"_qs, "  Widget  \r\n\r\n\r\nint x;\n" + QByteArray::number(i));
+                break;
+            case 1:
+                make(name + u".c"_qs, "AcmeWidget and Acme\n\n\n" + QByteArray(i * 997, 'y'));
+                break;
+            case 2:
+                make(name + u".bin"_qs, "\x01");
+                break;
+            case 3:
+                make(name + u".txt"_qs, "caf\xE9");
+                break;
+            case 4:
+                break; // missing
+            default:
+                make(name + u".md"_qs, "# " + QByteArray::number(i) + "\n\n\n\n text  ");
+            }
+            const QString extension
+                = QStringList{u".c"_qs, u".c"_qs, u".bin"_qs, u".txt"_qs, u".h"_qs, u".md"_qs}[i % 6];
+            request.selectedFiles.append(dir.filePath(name + extension));
+        }
+
+        console::Capture sideBySide;
+        const QByteArray document = _composePromptDocument(request, PathRules::host(), localFileSource());
+        const QStringList sideBySideLines = sideBySide.lines();
+        sideBySide.clear();
+        const QByteArray oneByOne = _composePromptDocument(request, PathRules::host(), OneThreadAtATime());
+        QCOMPARE(document, oneByOne);
+        QCOMPARE(sideBySideLines, sideBySide.lines());
+        QVERIFY(document.contains("\"[W]\"\n\"[A]\"\n"));
+        QVERIFY(document.contains("f03.txt\n  错误：无法读取此文件内容 (文件不是有效的 UTF-8 编码)\n---\n"));
     }
 
     // Streaming to a device gives the same bytes as composing in memory, large files included.
