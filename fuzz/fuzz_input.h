@@ -25,6 +25,7 @@ int compressCode(const std::uint8_t* data, std::size_t size);
 int loginReply(const std::uint8_t* data, std::size_t size);
 int uploadReply(const std::uint8_t* data, std::size_t size);
 int anonymizationRules(const std::uint8_t* data, std::size_t size);
+int applyRules(const std::uint8_t* data, std::size_t size);
 int preferences(const std::uint8_t* data, std::size_t size);
 int paths(const std::uint8_t* data, std::size_t size);
 

@@ -16,7 +16,8 @@ cd "$root"
 
 "$root/scripts/deps.sh" packages-fuzz.txt
 cmake --preset fuzz >/dev/null
-targets=(fuzz_compress_code fuzz_login_reply fuzz_upload_reply fuzz_anonymization_rules fuzz_preferences fuzz_paths)
+targets=(fuzz_compress_code fuzz_login_reply fuzz_upload_reply fuzz_anonymization_rules fuzz_apply_rules fuzz_preferences
+         fuzz_paths)
 cmake --build --preset fuzz --target "${targets[@]}"
 
 failed=()

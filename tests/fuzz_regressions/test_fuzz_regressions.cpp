@@ -16,9 +16,13 @@ struct Target
 };
 
 const Target targets[] = {
-    {"fuzz_compress_code", tavrin::fuzz::compressCode}, {"fuzz_login_reply", tavrin::fuzz::loginReply},
-    {"fuzz_upload_reply", tavrin::fuzz::uploadReply},   {"fuzz_anonymization_rules", tavrin::fuzz::anonymizationRules},
-    {"fuzz_preferences", tavrin::fuzz::preferences},    {"fuzz_paths", tavrin::fuzz::paths},
+    {"fuzz_compress_code", tavrin::fuzz::compressCode},
+    {"fuzz_login_reply", tavrin::fuzz::loginReply},
+    {"fuzz_upload_reply", tavrin::fuzz::uploadReply},
+    {"fuzz_anonymization_rules", tavrin::fuzz::anonymizationRules},
+    {"fuzz_apply_rules", tavrin::fuzz::applyRules},
+    {"fuzz_preferences", tavrin::fuzz::preferences},
+    {"fuzz_paths", tavrin::fuzz::paths},
 };
 
 } // namespace

@@ -7,6 +7,7 @@ tavrin_add_test(test_fuzz_regressions CORE_ONLY SOURCES
     ${tavrin_fuzz_dir}/fuzz_login_reply.cpp
     ${tavrin_fuzz_dir}/fuzz_upload_reply.cpp
     ${tavrin_fuzz_dir}/fuzz_anonymization_rules.cpp
+    ${tavrin_fuzz_dir}/fuzz_apply_rules.cpp
     ${tavrin_fuzz_dir}/fuzz_preferences.cpp
     ${tavrin_fuzz_dir}/fuzz_paths.cpp)
 target_include_directories(test_fuzz_regressions PRIVATE ${tavrin_fuzz_dir})
