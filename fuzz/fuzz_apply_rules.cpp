@@ -1,17 +1,26 @@
 #include "anonymize/apply_rules.h"
 #include "fuzz_input.h"
 
+#include <optional>
+
 // Applying the rules in one pass must give exactly what replacing them one after another
 // gives. The input is a text split at NUL bytes: original string and placeholder in turns for
 // up to six rules, then the text the rules run on.
 namespace {
 
-QString oneAfterAnother(QString text, const QList<tavrin::AnonymizationRule>& rules,
-                        QList<tavrin::AnonymizationRule>& appliedRules)
+// Placeholders that hold their own original multiply the text rule after rule: a short input
+// can ask for megabytes, which only slows the search down. Such inputs are passed over.
+constexpr qsizetype longestText = 1 << 16;
+
+std::optional<QString> oneAfterAnother(QString text, const QList<tavrin::AnonymizationRule>& rules,
+                                       QList<tavrin::AnonymizationRule>& appliedRules)
 {
     for (const tavrin::AnonymizationRule& rule : rules) {
         if (rule.originalString.trimmed().isEmpty() || !text.contains(rule.originalString))
             continue;
+        const qsizetype growth = rule.placeholder.size() - rule.originalString.size();
+        if (text.size() + text.count(rule.originalString) * growth > longestText)
+            return std::nullopt;
         text.replace(rule.originalString, rule.placeholder);
         bool listed = false;
         for (const tavrin::AnonymizationRule& applied : std::as_const(appliedRules))
@@ -40,10 +49,12 @@ TAVRIN_FUZZ_ENTRY(applyRules)
     const QString text = QString::fromUtf8(rest);
 
     QList<tavrin::AnonymizationRule> expectedApplied;
-    const QString expected = oneAfterAnother(text, rules, expectedApplied);
+    const std::optional<QString> expected = oneAfterAnother(text, rules, expectedApplied);
+    if (!expected)
+        return 0;
     QList<tavrin::AnonymizationRule> applied;
     const QString result = tavrin::AnonymizationPass(rules).apply(text, applied);
-    tavrin::fuzz::check(result == expected, "the rules give what applying them one after another gives");
+    tavrin::fuzz::check(result == *expected, "the rules give what applying them one after another gives");
     tavrin::fuzz::check(applied.size() == expectedApplied.size(), "the same rules are noted");
     for (qsizetype i = 0; i < applied.size(); ++i)
         tavrin::fuzz::check(applied[i].placeholder == expectedApplied[i].placeholder, "the notes keep their order");
