@@ -5,7 +5,9 @@
 //   2. ticking one file in that folder: the state change and the repaint, and the same through
 //      a mouse click (which also stores the settings, as every tick does), both with another
 //      file ticked already and as the first tick (which brings up the ticked-files section);
-//   3. loading a 20 MB prompt into the viewer and painting it;
+//   3. loading a 20 MB prompt into the viewer: the time until the viewer first paints some of
+//      it, the time until all of it is in the document, and the longest the window stood
+//      still meanwhile;
 //   4. typing into that prompt: one key press and the repaint that follows.
 // Times are medians of --runs runs after one warm-up run.
 //
@@ -24,6 +26,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
@@ -31,9 +34,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
+#include <QThread>
+#include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 using namespace tavrin;
 
@@ -103,6 +110,153 @@ QString makePrompt(const QString& folder, int megabytes)
     for (int i = 0; written < size; ++i)
         written += file.write(lines[i % 4]);
     return path;
+}
+
+// Times of one load of the large prompt, each a median over the runs.
+struct PromptLoad
+{
+    double firstPaint = 0; // until the viewer has painted the first of its text
+    double complete = 0; // until the whole text is in the document
+    double longestStall = 0; // the longest an input event waited for the UI thread
+};
+
+// Notes when the viewer first paints some text. The paint is delivered here, inside the
+// filter, so that the time taken includes the painting.
+class FirstPaintWatch : public QObject
+{
+public:
+    FirstPaintWatch(QPlainTextEdit* textEdit, QElapsedTimer& clock)
+        : m_textEdit(textEdit)
+        , m_clock(clock)
+    {
+        textEdit->viewport()->installEventFilter(this);
+    }
+    void reset() { m_paintedAt = -1; }
+    double paintedAt() const { return m_paintedAt; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Paint || m_delivering || m_paintedAt >= 0 || m_textEdit->document()->isEmpty())
+            return false;
+        m_delivering = true;
+        QCoreApplication::sendEvent(watched, event);
+        m_delivering = false;
+        m_paintedAt = static_cast<double>(m_clock.nsecsElapsed()) / 1e6;
+        return true;
+    }
+
+private:
+    QPlainTextEdit* m_textEdit;
+    QElapsedTimer& m_clock;
+    double m_paintedAt = -1;
+    bool m_delivering = false;
+};
+
+// Stands in for the window system: from another thread it posts an event every 5 ms, the way
+// input arrives, and notes how long each one waited for the UI thread. The longest wait is
+// the longest the window could not react to a key or a click.
+class InputProbe : public QObject
+{
+public:
+    explicit InputProbe(const QElapsedTimer& clock)
+        : m_clock(clock)
+    {
+    }
+    void start()
+    {
+        m_longestWait = 0;
+        m_running = true;
+        m_thread.reset(QThread::create([this] {
+            while (m_running) {
+                QCoreApplication::postEvent(this, new Stamp(now()));
+                QThread::msleep(5);
+            }
+        }));
+        m_thread->start();
+    }
+    // The longest wait since start().
+    double stop()
+    {
+        m_running = false;
+        m_thread->wait();
+        QCoreApplication::removePostedEvents(this);
+        return m_longestWait;
+    }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() != Stamp::kind())
+            return QObject::event(event);
+        m_longestWait = std::max(m_longestWait, now() - static_cast<Stamp*>(event)->postedAt);
+        return true;
+    }
+
+private:
+    struct Stamp : QEvent
+    {
+        explicit Stamp(double at)
+            : QEvent(kind())
+            , postedAt(at)
+        {
+        }
+        static QEvent::Type kind()
+        {
+            static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+            return type;
+        }
+        double postedAt;
+    };
+    double now() const { return static_cast<double>(m_clock.nsecsElapsed()) / 1e6; }
+
+    const QElapsedTimer& m_clock;
+    std::unique_ptr<QThread> m_thread;
+    std::atomic<bool> m_running = false;
+    double m_longestWait = 0;
+};
+
+PromptLoad measurePromptLoad(MyHomePageState& state, QPlainTextEdit* textEdit, const QString& prompt,
+                             qsizetype characters, int runs)
+{
+    QTextDocument* document = state.promptDisplayController;
+    QElapsedTimer clock;
+    FirstPaintWatch paint(textEdit, clock);
+    InputProbe input(clock);
+    QEventLoop loop;
+    double completeAt = -1;
+    QObject::connect(document, &QTextDocument::contentsChanged, &loop, [&] {
+        if (completeAt < 0 && document->characterCount() == characters + 1) {
+            completeAt = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+            // The last paint and whatever else the end of the load posted still count as
+            // time the window may stand still.
+            QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        }
+    });
+
+    QList<double> firstPaints, completes, stalls;
+    for (int run = 0; run <= runs; ++run) {
+        state.setState([&] { state.selectedPromptFile.reset(); });
+        state._loadSelectedPromptContent();
+        QCoreApplication::processEvents();
+        paint.reset();
+        completeAt = -1;
+        clock.start();
+        input.start();
+        state.setState([&] { state.selectedPromptFile = prompt; });
+        state._loadSelectedPromptContent();
+        QTimer giveUp;
+        giveUp.callOnTimeout(&loop, [] { qFatal("the prompt never got into the viewer"); });
+        giveUp.start(60000);
+        loop.exec();
+        const double longestWait = input.stop();
+        if (run == 0)
+            continue;
+        firstPaints.append(paint.paintedAt());
+        completes.append(completeAt);
+        stalls.append(longestWait);
+    }
+    return {median(firstPaints), median(completes), median(stalls)};
 }
 
 double lsSortMilliseconds(const QString& folder, int runs)
@@ -228,30 +382,17 @@ int main(int argc, char** argv)
     const double save = measure(
         runs, [] {}, [&] { state._saveState(); });
 
-    // 3. Loading the large prompt.
-    const double load = measure(
-        runs,
-        [&] {
-            state.setState([&] {
-                state.selectedPromptFile.reset();
-                state.promptDisplayController->setPlainText(QString());
-            });
-            window.repaint();
-        },
-        [&] {
-            state.setState([&] { state.selectedPromptFile = prompt; });
-            state._loadSelectedPromptContent();
-            window.repaint();
-        });
+    // 3. Loading the large prompt, on a running event loop as the user sees it.
     const qint64 promptBytes = QFileInfo(prompt).size();
+    const QString promptText = readUtf8File(prompt);
+    const PromptLoad promptLoad = measurePromptLoad(state, textEdit, prompt, promptText.size(), runs);
     // Its parts: reading and decoding the file, and filling a document that no view shows.
     const double read = measure(
         runs, [] {}, [&] { readUtf8File(prompt); });
-    const QString promptText = readUtf8File(prompt);
     QTextDocument bare;
     const double fill = measure(
         runs, [&] { bare.setPlainText(QString()); }, [&] { bare.setPlainText(promptText); });
-    if (state.promptDisplayController->characterCount() < promptBytes / 4)
+    if (state.promptDisplayController->characterCount() != promptText.size() + 1)
         qFatal("the prompt was not loaded");
 
     // 4. Typing into it, in the middle of the text.
@@ -279,7 +420,10 @@ int main(int argc, char** argv)
     std::printf("%-58s %9.2f  (target < 16)\n", "tick the first file: state change, section shown, repaint",
                 firstTickState);
     std::printf("%-58s %9.2f  (target < 16)\n", "tick the first file: click, settings stored, repaint", firstTick);
-    std::printf("%-58s %9.2f  (target < 300)\n", "load the prompt into the viewer and paint", load);
+    std::printf("%-58s %9.2f  (target < 300)\n", "load the prompt: first paint of its text", promptLoad.firstPaint);
+    std::printf("%-58s %9.2f\n", "load the prompt: all of it in the viewer", promptLoad.complete);
+    std::printf("%-58s %9.2f  (target < 50)\n", "load the prompt: longest wait of an input event",
+                promptLoad.longestStall);
     std::printf("%-58s %9.2f\n", "  of which: read and decode the file", read);
     std::printf("%-58s %9.2f\n", "  for comparison: fill a document with no view", fill);
     std::printf("%-58s %9.2f\n", "type one key into the prompt and repaint", typing);

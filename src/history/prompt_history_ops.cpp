@@ -10,6 +10,7 @@
 
 #include <QCoro/QCoroFuture>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTextDocument>
 #include <QtConcurrent/QtConcurrentRun>
@@ -58,6 +59,22 @@ PromptRead readPrompt(const QString& path)
     } catch (const Failure& failure) {
         return {std::nullopt, failure.description()};
     }
+}
+
+// The first lines of a prompt, to show while the rest is read: the first 64 KiB up to their
+// last line end (a 0x0A byte is never part of a longer UTF-8 sequence, so the cut cannot
+// split a character). Nothing when they hold no line end or are not valid UTF-8; the whole
+// read decides then.
+std::optional<QString> readPromptHead(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.read(64 * 1024);
+    const qsizetype lineEnd = bytes.lastIndexOf('\n');
+    if (lineEnd < 0)
+        return std::nullopt;
+    return decodeUtf8Strict(QByteArrayView(bytes).first(lineEnd + 1));
 }
 } // namespace
 
@@ -116,20 +133,37 @@ QCoro::Task<> MyHomePageState::_loadSavedPrompts(std::optional<QString> newlySav
 QCoro::Task<> MyHomePageState::_loadSelectedPromptContent()
 {
     const QPointer<MyHomePageState> self(this);
+    const quint64 load = ++m_promptLoad;
     if (!selectedPromptFile) {
         setState([this] { setPromptDisplayText(QString()); });
         co_return;
     }
     const QString path = *selectedPromptFile;
+    // Another prompt may have been chosen meanwhile, or this one loaded again; the latest
+    // load shows what it read.
+    const auto overtaken = [&] { return !self || m_promptLoad != load || selectedPromptFile != path; };
     if (QFileInfo::exists(path)) {
+        holdPromptDisplayFill();
+        // A long prompt shows its first lines while the rest is read, unless it is shown
+        // already: starting over would lose the place the user had scrolled to.
+        if (m_promptDisplaySource != path && QFileInfo(path).size() > promptDisplaySlice) {
+            QFuture<std::optional<QString>> heading = QtConcurrent::run([path] { return readPromptHead(path); });
+            const std::optional<QString> head = co_await heading;
+            if (overtaken())
+                co_return;
+            if (head)
+                setState([&] { showPromptDisplayHead(*head); });
+        }
         // A prompt can be tens of megabytes: read and decode it off the UI thread.
         QFuture<PromptRead> reading = QtConcurrent::run([path] { return readPrompt(path); });
         const PromptRead read = co_await reading;
-        // Another prompt may have been chosen meanwhile; its own load shows it.
-        if (!self || selectedPromptFile != path)
+        if (overtaken())
             co_return;
         if (read.content) {
-            setState([&] { setPromptDisplayText(*read.content); });
+            setState([&] {
+                setPromptDisplayText(*read.content);
+                m_promptDisplaySource = path;
+            });
         } else {
             console::writeLine(u"读取提示词文件失败: "_qs + read.failure);
             setState([this] { setPromptDisplayText(QString::fromUtf16(statusReadFailed)); });
@@ -147,6 +181,11 @@ QCoro::Task<> MyHomePageState::_saveEditedPrompt()
         co_return;
     if (isGenerating) {
         console::writeLine(u"正在生成提示词，暂时无法保存手动编辑。"_qs);
+        co_return;
+    }
+    // The document holds only part of the prompt yet: written back, it would cut the file short.
+    if (isPromptDisplayFilling()) {
+        console::writeLine(u"提示词尚未载入完毕，暂不保存。"_qs);
         co_return;
     }
     const QString path = *selectedPromptFile;

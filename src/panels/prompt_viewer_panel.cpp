@@ -175,7 +175,8 @@ QWidget* PromptViewerPanel::buildHistoryLine()
 
 bool PromptViewerPanel::isEditable() const
 {
-    return !m_state.isGenerating && m_state.selectedPromptFile && !m_state.selectedPromptFile->isEmpty();
+    return !m_state.isGenerating && !m_state.isPromptDisplayFilling() && m_state.selectedPromptFile
+        && !m_state.selectedPromptFile->isEmpty();
 }
 
 bool PromptViewerPanel::isStatusTextShown() const
@@ -220,7 +221,8 @@ void PromptViewerPanel::redraw()
 void PromptViewerPanel::redrawTextLook()
 {
     const bool status = isStatusTextShown();
-    const bool copyable = !m_state.promptDisplayController->isEmpty() && !status;
+    // A copy taken while a long prompt is still going in would hold only part of it.
+    const bool copyable = !m_state.promptDisplayController->isEmpty() && !status && !m_state.isPromptDisplayFilling();
     m_copyButton->setEnabled(copyable);
     m_copyButton->setToolTip(copyable ? u"复制提示词内容"_qs : u"无内容可复制"_qs);
     applyLook(m_dimmed, status);

@@ -119,6 +119,11 @@ public:
     void _navigateBack();
 
     // ---- Prompt history ----
+    // True while a long prompt is still going into the viewer: the viewer is read-only then,
+    // and its text is never written back, since the document does not hold all of it.
+    bool isPromptDisplayFilling() const { return m_promptFill.active; }
+    // Characters put into the viewer per turn of the event loop: some 20 ms of work.
+    static constexpr qsizetype promptDisplaySlice = 256 * 1024;
     QCoro::Task<std::optional<QString>> _getOrCreatePromptsSaveDirectory();
     QCoro::Task<> _loadSavedPrompts(std::optional<QString> newlySavedFile = std::nullopt);
     QCoro::Task<> _loadSelectedPromptContent();
@@ -153,7 +158,19 @@ private:
     QCoro::Task<> storeSettings();
     void resetToNoProject();
     void clearPromptHistory();
+    // Makes `text` the viewer's whole text. One too long to put into the document at once
+    // goes in a slice per turn of the event loop, the first slice at once, so that the window
+    // keeps painting and taking input; the viewer is locked until the last slice is in.
     void setPromptDisplayText(const QString& text);
+    // Shows the first lines of a long prompt, locked, while the load reads the rest.
+    void showPromptDisplayHead(const QString& head);
+    // A new load takes over: the running fill stops, and the viewer stays locked until the
+    // load puts its text in.
+    void holdPromptDisplayFill();
+    void startPromptDisplayFill(const QString& text, qsizetype done);
+    void appendPromptDisplaySlice();
+    void queuePromptDisplaySlice();
+    void stopPromptDisplayFill();
     // Shared with running requests, so that a reply that arrives after the state is gone
     // still finds its network manager.
     std::shared_ptr<NetworkContext> network();
@@ -167,6 +184,22 @@ private:
     QMetaObject::Connection m_promptFocusConnection;
     QMetaObject::Connection m_displayFocusConnection;
     bool m_initialized = false;
+
+    struct PromptDisplayFill
+    {
+        bool active = false; // the document does not hold all of the viewer's text yet
+        QString text; // all of that text, or its first lines while the load reads the rest
+        qsizetype done = 0; // how much of `text` the document holds
+        quint64 id = 0; // changes when a fill starts or stops, so that a queued slice can tell
+    };
+    PromptDisplayFill m_promptFill;
+    // Length and hash of what an interrupted fill had put in: that text put back is only part
+    // of a prompt (a cancelled folder pick puts back what the viewer showed).
+    std::optional<std::pair<qsizetype, size_t>> m_interruptedFillPart;
+    // The prompt file the viewer shows whole, so that loading it again keeps what is shown
+    // instead of starting over from its first lines.
+    std::optional<QString> m_promptDisplaySource;
+    quint64 m_promptLoad = 0; // counts the loads; only the latest one shows what it read
 };
 
 } // namespace tavrin

@@ -16,8 +16,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
+#include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <functional>
 
 using namespace tavrin;
 using namespace tavrin::test;
@@ -30,6 +32,41 @@ void typeText(QWidget* widget, const QString& text)
 {
     for (const QChar c : text)
         QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+// Turns the event loop one pass at a time until `done`, so that the test sees each state a
+// long prompt goes through on its way into the viewer. False if that never happens.
+bool turnUntil(const std::function<bool()>& done)
+{
+    for (int pass = 0; pass < 200000; ++pass) {
+        if (done())
+            return true;
+        QCoreApplication::processEvents();
+        QThread::usleep(200); // the read runs on a worker thread
+    }
+    return done();
+}
+
+// A prompt of some 1.5 million characters, several times what goes into the viewer in one
+// turn: wide characters, a pair of surrogates, no-break spaces, tabs and empty lines.
+QByteArray longPrompt(const QByteArray& middle = {}, bool finalLineEnd = true)
+{
+    const QByteArray lines[] = {
+        "    for (int index = 0; index < count; ++index) { total += values[index] * weight; }\n",
+        "// 计算每个文件的校验和，并在结果中记录原始路径与大小。\n",
+        "\tno-break\xC2\xA0space, an emoji \xF0\x9F\x98\x80 and a tab\n",
+        "\n",
+        "    return QStringLiteral(\"result\") + QString::number(total);\n",
+    };
+    QByteArray text;
+    for (int i = 0; text.size() < 2'400'000; ++i) {
+        text += lines[i % 5];
+        if (i == 20000)
+            text += middle;
+    }
+    if (!finalLineEnd)
+        text += "the last line has no line end";
+    return text;
 }
 
 // A workspace with the viewer in a window, next to a line edit that can take the focus.
@@ -72,6 +109,12 @@ struct ViewerFixture
         const QModelIndex entry = list->model()->index(combo->findText(fileName), 0);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(entry).center());
         TestWorkspace::settle();
+    }
+
+    // The viewer has the whole of a loaded prompt: the load has put all of it in.
+    bool isFilled() const
+    {
+        return !workspace.state->isPromptDisplayFilling() && !workspace.state->promptDisplayController->isEmpty();
     }
 
     TestWorkspace workspace;
@@ -297,6 +340,201 @@ private Q_SLOTS:
         QVERIFY(focus->hasFocus());
         focus->unfocus();
         QVERIFY(!fixture.textEdit()->hasFocus());
+    }
+
+    void slicesEndAfterALineEnd_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("end");
+        QTest::newRow("the rest fits") << u"ab\ncd"_qs << 0 << 10 << 5;
+        QTest::newRow("after the last line end") << u"ab\ncd\nef"_qs << 0 << 7 << 6;
+        QTest::newRow("a line end at the size") << u"ab\ncd\nef"_qs << 0 << 6 << 6;
+        QTest::newRow("CR LF kept together") << u"ab\r\ncd\r\nef"_qs << 0 << 7 << 4;
+        QTest::newRow("from a later line") << u"ab\ncd\nef\ngh"_qs << 3 << 4 << 6;
+        QTest::newRow("a longer line goes whole") << u"ab\ncdefgh\nij"_qs << 3 << 2 << 10;
+        QTest::newRow("no line end left") << u"abcdefgh"_qs << 0 << 3 << 8;
+    }
+
+    void slicesEndAfterALineEnd()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, from);
+        QFETCH(int, size);
+        QFETCH(int, end);
+        QCOMPARE(documentSliceEnd(text, from, size), end);
+    }
+
+    void aLongPromptEndsWholeAndEditable_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("lines of every kind") << longPrompt();
+        QTest::newRow("a line longer than a slice") << longPrompt(QByteArray(300'000, 'x') + "\n");
+        QTest::newRow("CR LF line ends") << longPrompt().replace("\n", "\r\n");
+        QTest::newRow("no line end at the end") << longPrompt({}, false);
+    }
+
+    void aLongPromptEndsWholeAndEditable()
+    {
+        QFETCH(QByteArray, bytes);
+        QTemporaryDir project;
+        const QString prompt = makeFile(project.path() + u"/.qzr_prompts/prompt_20240101_090000.txt"_qs, bytes);
+        ViewerFixture fixture(project.path());
+        QVERIFY(turnUntil([&] { return fixture.isFilled(); }));
+        QTextDocument* document = fixture.state().promptDisplayController;
+        // What setPlainText() gives: a CR LF is one line end in a document.
+        QTextDocument whole;
+        whole.setPlainText(QString::fromUtf8(bytes));
+        QCOMPARE(fixture.shownText(), documentText(&whole));
+        QCOMPARE(document->blockCount(), whole.blockCount());
+        if (!bytes.contains('\r'))
+            QVERIFY(fixture.shownText().toUtf8() == bytes);
+        QVERIFY(!fixture.textEdit()->isReadOnly());
+        QVERIFY(fixture.copyButton()->isEnabled());
+        QVERIFY(document->isUndoRedoEnabled());
+        QVERIFY(!document->isUndoAvailable());
+
+        // Edited and left, it is written back as before.
+        fixture.textEdit()->setFocus();
+        QTest::keyClick(fixture.textEdit(), Qt::Key_Home, Qt::ControlModifier);
+        typeText(fixture.textEdit(), u"编"_qs);
+        QVERIFY(document->isUndoAvailable());
+        fixture.elsewhere->setFocus();
+        TestWorkspace::settle();
+        QVERIFY(readAll(prompt) == "\xE7\xBC\x96" + (bytes.contains('\r') ? documentText(&whole).toUtf8() : bytes));
+    }
+
+    void whileALongPromptGoesInTheViewerIsLockedAndWritesNothing()
+    {
+        QTemporaryDir project;
+        const QString folder = project.path() + u"/.qzr_prompts/"_qs;
+        const QByteArray bytes = longPrompt();
+        const QString prompt = makeFile(folder + u"prompt_20240101_090000.txt"_qs, bytes);
+        makeFile(folder + u"prompt_20240315_142507.txt"_qs, "short");
+        ViewerFixture fixture(project.path());
+        QCOMPARE(fixture.shownText(), u"short"_qs);
+        QVERIFY(!fixture.textEdit()->isReadOnly());
+
+        QTest::keyClick(fixture.history(), Qt::Key_Down);
+        QVERIFY(turnUntil([&] { return fixture.state().isPromptDisplayFilling(); }));
+        QVERIFY(turnUntil([&] { return fixture.state().promptDisplayController->characterCount() > 200'000; }));
+        QVERIFY(fixture.state().isPromptDisplayFilling());
+        const QString part = fixture.shownText();
+        QVERIFY(part.size() < bytes.size() / 2);
+        QVERIFY(fixture.textEdit()->isReadOnly());
+        QVERIFY(!fixture.copyButton()->isEnabled());
+
+        console::Capture console;
+        QTest::mouseClick(fixture.textEdit()->viewport(), Qt::LeftButton);
+        QVERIFY(fixture.state().promptDisplayFocusNode->hasFocus());
+        QTest::keyClicks(fixture.textEdit(), u"x"_qs);
+        QVERIFY(bytes.startsWith(fixture.shownText().toUtf8()));
+        fixture.elsewhere->setFocus(); // leaving the viewer writes nothing
+        QVERIFY(!fixture.state().promptDisplayFocusNode->hasFocus());
+        QVERIFY(fixture.state().isPromptDisplayFilling());
+        QVERIFY(console.contains(u"提示词尚未载入完毕，暂不保存。"_qs));
+        QVERIFY(!console.anyStartsWith(u"保存编辑后的提示词到"_qs));
+        QVERIFY(readAll(prompt) == bytes);
+
+        QVERIFY(turnUntil([&] { return fixture.isFilled(); }));
+        QVERIFY(fixture.shownText().toUtf8() == bytes);
+        QVERIFY(!fixture.textEdit()->isReadOnly());
+        QVERIFY(fixture.copyButton()->isEnabled());
+        QVERIFY(readAll(prompt) == bytes);
+    }
+
+    void theLastChoiceWinsOverARunningFill_data()
+    {
+        // How much of the first prompt is in when the second is chosen: its first lines, a
+        // slice or two, or all but the last slice.
+        QTest::addColumn<QString>("firstIn");
+        QTest::addColumn<QString>("second");
+        const QString longer = u"prompt_20240101_090000.txt"_qs;
+        const QString shorter = u"prompt_20240315_142507.txt"_qs;
+        for (const QString& firstIn : {u"first lines"_qs, u"slices"_qs, u"all but one slice"_qs}) {
+            QTest::addRow("a long one over %s", qPrintable(firstIn)) << firstIn << longer;
+            QTest::addRow("a short one over %s", qPrintable(firstIn)) << firstIn << shorter;
+        }
+    }
+
+    void theLastChoiceWinsOverARunningFill()
+    {
+        QFETCH(QString, firstIn);
+        QFETCH(QString, second);
+        QTemporaryDir project;
+        const QString folder = project.path() + u"/.qzr_prompts/"_qs;
+        const QByteArray first = "the first\n" + longPrompt();
+        makeFile(folder + u"prompt_20240102_090000.txt"_qs, first);
+        makeFile(folder + u"prompt_20240101_090000.txt"_qs, "the second\n" + longPrompt());
+        makeFile(folder + u"prompt_20240315_142507.txt"_qs, "short");
+        ViewerFixture fixture(project.path());
+        MyHomePageState& state = fixture.state();
+        QCOMPARE(fixture.shownText(), u"short"_qs);
+
+        QTest::keyClick(fixture.history(), Qt::Key_Down);
+        QCOMPARE(state.selectedPromptFile, folder + u"prompt_20240102_090000.txt"_qs);
+        QVERIFY(turnUntil([&] { return state.isPromptDisplayFilling(); }));
+        // More than the first lines means the rest has been read and the slices go in.
+        qsizetype wanted = 0;
+        if (firstIn == u"slices")
+            wanted = 200'000;
+        else if (firstIn == u"all but one slice")
+            wanted = QString::fromUtf8(first).size() - MyHomePageState::promptDisplaySlice;
+        QVERIFY(turnUntil([&] { return state.promptDisplayController->characterCount() > wanted; }));
+        QVERIFY(state.isPromptDisplayFilling());
+
+        const int index = fixture.history()->findText(second);
+        QTest::keyClick(fixture.history(), index == 0 ? Qt::Key_Up : Qt::Key_Down);
+        QCOMPARE(state.selectedPromptFile, folder + second);
+        // The viewer is editable again only with all of the second prompt in it, and nothing
+        // of the first comes after.
+        const QByteArray secondBytes = readAll(folder + second);
+        QVERIFY(turnUntil([&] { return fixture.isFilled(); }));
+        QVERIFY(fixture.shownText().toUtf8() == secondBytes);
+        TestWorkspace::settle();
+        QVERIFY(fixture.shownText().toUtf8() == secondBytes);
+        QVERIFY(!fixture.textEdit()->isReadOnly());
+    }
+
+    void aCancelledFolderPickPutsTheWholePromptBack_data()
+    {
+        QTest::addColumn<bool>("duringTheFill"); // the pick finds only part of the prompt in the viewer
+        QTest::newRow("during the fill") << true;
+        QTest::newRow("after the fill") << false;
+    }
+
+    void aCancelledFolderPickPutsTheWholePromptBack()
+    {
+        QFETCH(bool, duringTheFill);
+        QTemporaryDir project;
+        const QByteArray bytes = longPrompt();
+        const QString prompt = makeFile(project.path() + u"/.qzr_prompts/prompt_20240101_090000.txt"_qs, bytes);
+        ViewerFixture fixture(project.path());
+        MyHomePageState& state = fixture.state();
+        QVERIFY(turnUntil([&] { return fixture.isFilled(); }));
+        if (duringTheFill) {
+            state.setState([&] { state.selectedPromptFile.reset(); });
+            finish(state._loadSelectedPromptContent());
+            QVERIFY(fixture.shownText().isEmpty());
+            state.setState([&] { state.selectedPromptFile = prompt; });
+            state._loadSelectedPromptContent();
+            QVERIFY(turnUntil([&] { return state.promptDisplayController->characterCount() > 200'000; }));
+            QVERIFY(state.isPromptDisplayFilling());
+        }
+
+        // The pick puts back the text it found in the viewer.
+        fixture.workspace.platform.queueDirectoryPick(std::nullopt);
+        state._pickDirectory();
+        QVERIFY(turnUntil([&] { return state.selectedPromptFile == prompt; }));
+        QVERIFY(state.isPromptDisplayFilling());
+        QVERIFY(fixture.textEdit()->isReadOnly());
+        QVERIFY(turnUntil([&] { return fixture.isFilled(); }));
+        QVERIFY(fixture.shownText().toUtf8() == bytes);
+        fixture.textEdit()->setFocus();
+        fixture.elsewhere->setFocus();
+        TestWorkspace::settle();
+        QVERIFY(readAll(prompt) == bytes);
     }
 
     void whileGeneratingTheHistoryIsOffButCopyingWorks()
