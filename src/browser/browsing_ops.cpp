@@ -23,7 +23,10 @@ QCoro::Task<> MyHomePageState::_pickDirectory()
     const QList<DirectoryEntry> shownEntries = directoryEntries;
     const QStringList shownPrompts = savedPromptFiles;
     const std::optional<QString> shownPrompt = selectedPromptFile;
-    const QString shownPromptText = documentText(promptDisplayController);
+    // A prompt still going into the viewer is only partly there: a cancelled pick loads it
+    // again rather than put back a part that, edited and written back, would cut the file short.
+    const bool promptShownWhole = !isPromptDisplayFilling();
+    const QString shownPromptText = promptShownWhole ? documentText(promptDisplayController) : QString();
     const std::optional<QString> shownPromptFolder = promptsSaveDirectoryPath;
 
     setState([this] {
@@ -46,9 +49,14 @@ QCoro::Task<> MyHomePageState::_pickDirectory()
                 directoryEntries = shownEntries;
                 savedPromptFiles = shownPrompts;
                 selectedPromptFile = shownPrompt;
-                setPromptDisplayText(shownPromptText);
+                if (promptShownWhole)
+                    setPromptDisplayText(shownPromptText);
+                else
+                    showPromptDisplayHead(QString()); // locked until the prompt is in again
                 promptsSaveDirectoryPath = shownPromptFolder;
             });
+            if (!promptShownWhole)
+                _loadSelectedPromptContent();
             m_platform.showMessage(u"您取消了目录选择"_qs, MessageTone::standard, 2s);
             co_return;
         }

@@ -115,21 +115,7 @@ void MyHomePageState::setPromptDisplayText(const QString& text)
             startPromptDisplayFill(text, shown.size());
             return;
         }
-        if (!shown.isEmpty())
-            m_interruptedFillPart.emplace(shown.size(), qHash(shown));
         stopPromptDisplayFill();
-    }
-    if (!text.isEmpty() && m_interruptedFillPart) {
-        const bool partPutBack
-            = m_interruptedFillPart->first == text.size() && m_interruptedFillPart->second == qHash(text);
-        m_interruptedFillPart.reset();
-        if (partPutBack) {
-            // Edited and written back, it would cut the file short: the viewer stays empty and
-            // locked until it has the selected prompt whole again.
-            showPromptDisplayHead(QString());
-            QTimer::singleShot(0, this, [this] { _loadSelectedPromptContent(); });
-            return;
-        }
     }
     // A whole-text comparison of a large prompt costs about as much as setting it: a length
     // that differs settles the question at once.

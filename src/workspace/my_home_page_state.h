@@ -193,9 +193,6 @@ private:
         quint64 id = 0; // changes when a fill starts or stops, so that a queued slice can tell
     };
     PromptDisplayFill m_promptFill;
-    // Length and hash of what an interrupted fill had put in: that text put back is only part
-    // of a prompt (a cancelled folder pick puts back what the viewer showed).
-    std::optional<std::pair<qsizetype, size_t>> m_interruptedFillPart;
     // The prompt file the viewer shows whole, so that loading it again keeps what is shown
     // instead of starting over from its first lines.
     std::optional<QString> m_promptDisplaySource;
