@@ -133,21 +133,24 @@ QString AnonymizationPass::applyOneByOne(QString text, QList<AnonymizationRule>&
 
 // The rules whose original string occurs at `position`, with `left` characters from there on.
 inline void AnonymizationPass::findMatchesAt(const char16_t* characters, qsizetype left, qsizetype position,
-                                             std::vector<std::vector<qsizetype>>& matches) const
+                                             Matches& matches) const
 {
     const char16_t* here = characters + position;
     for (qsizetype i = 0; i < m_rules.size(); ++i) {
         const QString& original = m_rules[i].originalString;
         if (original.front() == here[0] && original.size() <= left
-            && std::memcmp(here, original.constData(), static_cast<size_t>(original.size()) * sizeof(char16_t)) == 0)
-            matches[static_cast<size_t>(i)].push_back(position);
+            && std::memcmp(here, original.constData(), static_cast<size_t>(original.size()) * sizeof(char16_t)) == 0) {
+            matches.byRule[static_cast<size_t>(i)].push_back(position);
+            matches.byPosition.push_back({position, position + original.size(), i});
+        }
     }
 }
 
 // Every place where each rule's original string occurs in `text`, overlapping ones included.
-std::vector<std::vector<qsizetype>> AnonymizationPass::findAllMatches(QStringView text) const
+AnonymizationPass::Matches AnonymizationPass::findAllMatches(QStringView text) const
 {
-    std::vector<std::vector<qsizetype>> matches(static_cast<size_t>(m_rules.size()));
+    Matches matches;
+    matches.byRule.resize(static_cast<size_t>(m_rules.size()));
     const char16_t* characters = text.utf16();
     const qsizetype size = text.size();
 
@@ -184,31 +187,25 @@ std::vector<std::vector<qsizetype>> AnonymizationPass::findAllMatches(QStringVie
 
 QString AnonymizationPass::applyInOnePass(QString text, QList<AnonymizationRule>& appliedRules) const
 {
-    const std::vector<std::vector<qsizetype>> matches = findAllMatches(text);
+    const Matches found = findAllMatches(text);
+    const std::vector<std::vector<qsizetype>>& matches = found.byRule;
 
     // Usually no two matches touch each other: then every match is replaced, and the rules
     // need not be weighed against each other.
-    std::vector<Claim> claims;
-    for (qsizetype rule = 0; rule < m_rules.size(); ++rule) {
-        const qsizetype length = m_rules[rule].originalString.size();
-        for (const qsizetype start : matches[static_cast<size_t>(rule)])
-            claims.push_back({start, start + length, rule});
-    }
-    std::sort(claims.begin(), claims.end(), [](const Claim& a, const Claim& b) { return a.start < b.start; });
-    const bool apart = std::adjacent_find(claims.begin(), claims.end(),
+    const bool apart = std::adjacent_find(found.byPosition.begin(), found.byPosition.end(),
                                           [](const Claim& a, const Claim& b) { return b.start < a.end; })
-        == claims.end();
+        == found.byPosition.end();
     if (apart) {
         for (qsizetype rule = 0; rule < m_rules.size(); ++rule) {
             if (!matches[static_cast<size_t>(rule)].empty())
                 recordApplied(m_rules[rule], appliedRules);
         }
-        return replaceClaims(text, claims);
+        return replaceClaims(text, found.byPosition);
     }
 
     // The parts each rule replaces, decided rule by rule as the rules would run: claims stay
     // sorted by position and never overlap.
-    claims.clear();
+    std::vector<Claim> claims;
     std::vector<Claim> kept;
     std::vector<Claim> merged;
     for (qsizetype rule = 0; rule < m_rules.size(); ++rule) {

@@ -37,14 +37,18 @@ private:
     };
 
     QString applyInOnePass(QString text, QList<AnonymizationRule>& appliedRules) const;
-    std::vector<std::vector<qsizetype>> findAllMatches(QStringView text) const;
+    struct Matches
+    {
+        std::vector<std::vector<qsizetype>> byRule; // where each rule's original string starts
+        std::vector<Claim> byPosition; // all of them, in the order of the text
+    };
+    Matches findAllMatches(QStringView text) const;
     QString applyOneByOne(QString text, QList<AnonymizationRule>& appliedRules) const;
     QString replaceClaims(const QString& text, const std::vector<Claim>& claims) const;
 
     QList<AnonymizationRule> m_rules; // the rules that can apply, in order
     bool m_singlePass = false;
-    void findMatchesAt(const char16_t* characters, qsizetype left, qsizetype position,
-                       std::vector<std::vector<qsizetype>>& matches) const;
+    void findMatchesAt(const char16_t* characters, qsizetype left, qsizetype position, Matches& matches) const;
 
     // Where a match may begin: for original strings of one, two, three and four or more
     // characters, a bit by a hash of their first (up to four) characters.
