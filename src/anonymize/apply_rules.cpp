@@ -63,6 +63,8 @@ bool placeholdersStayOutOfLaterMatches(const QList<AnonymizationRule>& rules)
     return true;
 }
 
+} // namespace
+
 void recordApplied(const AnonymizationRule& rule, QList<AnonymizationRule>& appliedRules)
 {
     const bool listed = std::any_of(appliedRules.cbegin(), appliedRules.cend(),
@@ -70,8 +72,6 @@ void recordApplied(const AnonymizationRule& rule, QList<AnonymizationRule>& appl
     if (!listed)
         appliedRules.append(rule);
 }
-
-} // namespace
 
 QString _applyAnonymizationRules(QString text, const QList<AnonymizationRule>& rules,
                                  QList<AnonymizationRule>& appliedRules)
@@ -86,7 +86,8 @@ AnonymizationPass::AnonymizationPass(const QList<AnonymizationRule>& rules)
             m_rules.append(rule);
     }
     m_singlePass = placeholdersStayOutOfLaterMatches(m_rules);
-    if (!m_singlePass)
+    // Without rules (the original send mode) there is nothing to search for.
+    if (!m_singlePass || m_rules.isEmpty())
         return;
     for (const AnonymizationRule& rule : std::as_const(m_rules)) {
         const int count = static_cast<int>(std::min<qsizetype>(rule.originalString.size(), 4));

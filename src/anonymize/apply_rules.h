@@ -14,6 +14,9 @@ namespace tavrin {
 QString _applyAnonymizationRules(QString text, const QList<AnonymizationRule>& rules,
                                  QList<AnonymizationRule>& appliedRules);
 
+// Appends `rule` to `appliedRules` unless a rule with its id is there already.
+void recordApplied(const AnonymizationRule& rule, QList<AnonymizationRule>& appliedRules);
+
 // The same replacement, prepared once for many texts. When no placeholder can take part in a
 // later rule's match, every rule's matches lie in the original text: one pass finds them all,
 // and each rule in turn keeps its leftmost matches that neither overlap each other nor a part

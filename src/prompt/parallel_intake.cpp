@@ -1,5 +1,6 @@
 #include "prompt/parallel_intake.h"
 
+#include "anonymize/apply_rules.h"
 #include "common/debug_console.h"
 #include "common/failure.h"
 #include "prompt/document_writer.h"
@@ -71,12 +72,8 @@ void ParallelIntake::appendNext(DocumentWriter& out, QList<AnonymizationRule>& a
         throw Failure(part.failure);
     for (const QString& line : std::as_const(part.debugLines))
         console::writeLine(line);
-    for (const AnonymizationRule& rule : std::as_const(part.appliedRules)) {
-        const bool listed = std::any_of(appliedRules.cbegin(), appliedRules.cend(),
-                                        [&rule](const AnonymizationRule& applied) { return applied.id == rule.id; });
-        if (!listed)
-            appliedRules.append(rule);
-    }
+    for (const AnonymizationRule& rule : std::as_const(part.appliedRules))
+        recordApplied(rule, appliedRules);
     out.append(QByteArrayView(part.lines));
 }
 
