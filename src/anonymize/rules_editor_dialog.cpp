@@ -2,6 +2,7 @@
 
 #include "app/theme.h"
 #include "panels/panel_icons.h"
+#include "panels/panel_widgets.h"
 #include "workspace/my_home_page_state.h"
 #include "workspace/platform_services.h"
 
@@ -25,15 +26,6 @@ namespace {
 constexpr int originalShare = 3;
 constexpr int placeholderShare = 2;
 constexpr int removeColumnWidth = 40;
-
-QLabel* boldLabel(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setBold(true);
-    label->setFont(font);
-    return label;
-}
 
 } // namespace
 

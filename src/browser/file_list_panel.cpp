@@ -7,6 +7,7 @@
 #include "browser/selected_files_model.h"
 #include "common/file_names.h"
 #include "common/paths.h"
+#include "panels/panel_widgets.h"
 #include "workspace/handles.h"
 #include "workspace/my_home_page_state.h"
 
@@ -29,9 +30,9 @@ namespace {
 
 const QColor grey{0x9E, 0x9E, 0x9E}; // grey 500
 
-// A one-line label that cuts its text with an ellipsis instead of widening the panel, and
+// The current folder's line: cut with an ellipsis instead of widening the panel, and
 // that can be made clickable.
-class ElidedLabel : public QLabel
+class PathLabel : public QLabel
 {
 public:
     using QLabel::QLabel;
@@ -161,7 +162,7 @@ QWidget* FileListPanel::buildPathLine()
     m_backButton->setIcon(icons::upArrow(theme::primary, grey));
     m_backButton->setIconSize(QSize(18, 18));
     m_backButton->setAutoRaise(true);
-    auto* label = new ElidedLabel(m_pathLine);
+    auto* label = new PathLabel(m_pathLine);
     label->setObjectName(u"currentPathLabel"_qs);
     label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     label->setClickHandler([this] {
@@ -218,11 +219,8 @@ QWidget* FileListPanel::buildSelectedSection()
     section->setSpacing(4);
 
     auto* header = new QHBoxLayout;
-    auto* title = new QLabel(u"已选文件:"_qs, m_selectedSection);
+    auto* title = boldLabel(u"已选文件:"_qs, m_selectedSection);
     title->setObjectName(u"selectedFilesTitleLabel"_qs);
-    QFont bold = title->font();
-    bold.setBold(true);
-    title->setFont(bold);
     auto* clearButton = new QPushButton(u"清空"_qs, m_selectedSection);
     clearButton->setObjectName(u"clearSelectionButton"_qs);
     clearButton->setStyleSheet(u"QPushButton { background: transparent; color: %1; padding: 2px 8px; }"
@@ -266,7 +264,7 @@ void FileListPanel::redrawPathLine()
     m_backButton->setToolTip(backEnabled ? u"返回上一级"_qs : u"已在顶层"_qs);
     m_pathLabel->setText(pathLabelText(root, *current));
     m_pathLabel->setToolTip(*current);
-    static_cast<ElidedLabel*>(m_pathLabel)->setClickable(root.has_value() && *current != *root);
+    static_cast<PathLabel*>(m_pathLabel)->setClickable(root.has_value() && *current != *root);
 }
 
 void FileListPanel::redrawEntryBox()

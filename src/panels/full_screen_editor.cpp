@@ -137,11 +137,10 @@ void FullScreenEditorLayer::buildPanel()
     column->setSpacing(12);
 
     auto* header = new QHBoxLayout;
-    auto* title = new QLabel(u"编辑您的问题或需求"_qs, m_panel);
+    auto* title = boldLabel(u"编辑您的问题或需求"_qs, m_panel);
     title->setObjectName(u"fullScreenEditorTitleLabel"_qs);
     QFont titleFont = title->font();
     titleFont.setPixelSize(18);
-    titleFont.setBold(true);
     title->setFont(titleFont);
     auto* close = new QToolButton(m_panel);
     close->setObjectName(u"closeFullScreenEditorButton"_qs);

@@ -5,6 +5,7 @@
 #include <QTextEdit>
 #include <QWidget>
 
+class QLabel;
 class QTextDocument;
 
 namespace tavrin {
@@ -81,6 +82,9 @@ private:
     QString m_text;
     QColor m_colour;
 };
+
+// A label in the bold form of its font, as section titles are drawn.
+QLabel* boldLabel(const QString& text, QWidget* parent);
 
 // Shows the tooltips of the given widget above it instead of under the pointer.
 void showTooltipsAbove(QWidget* widget);

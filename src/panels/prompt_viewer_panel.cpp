@@ -3,6 +3,7 @@
 #include "app/theme.h"
 #include "common/paths.h"
 #include "history/prompt_files.h"
+#include "panels/panel_widgets.h"
 #include "workspace/document_text.h"
 #include "workspace/handles.h"
 #include "workspace/my_home_page_state.h"
@@ -85,11 +86,8 @@ PromptViewerPanel::PromptViewerPanel(MyHomePageState& state, QWidget* parent)
     column->setSpacing(8);
 
     auto* header = new QHBoxLayout;
-    auto* title = new QLabel(u"生成的提示词:"_qs, this);
+    auto* title = boldLabel(u"生成的提示词:"_qs, this);
     title->setObjectName(u"promptViewerTitleLabel"_qs);
-    QFont bold = title->font();
-    bold.setBold(true);
-    title->setFont(bold);
     QPalette titlePalette = title->palette();
     titlePalette.setColor(QPalette::WindowText, theme::primary);
     title->setPalette(titlePalette);
