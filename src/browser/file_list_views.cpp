@@ -134,6 +134,18 @@ void setUpAsPlainList(QListView& view)
     view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
+// A left-button release on the row where the press began: that row, else an invalid index.
+// The press is forgotten once the left button is released.
+QModelIndex releasedOnPressedRow(const QListView& view, QPersistentModelIndex& pressed, const QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return {};
+    const QModelIndex start = pressed;
+    pressed = QPersistentModelIndex();
+    const QModelIndex released = view.indexAt(event->position().toPoint());
+    return released.isValid() && released == start ? released : QModelIndex();
+}
+
 } // namespace
 
 EntryListView::EntryListView(QWidget* parent)
@@ -168,13 +180,8 @@ void EntryListView::mouseDoubleClickEvent(QMouseEvent* event)
 void EntryListView::mouseReleaseEvent(QMouseEvent* event)
 {
     QListView::mouseReleaseEvent(event);
-    if (event->button() != Qt::LeftButton)
-        return;
-    const QModelIndex pressed = m_pressedIndex;
-    m_pressedIndex = QPersistentModelIndex();
-    const QPoint position = event->position().toPoint();
-    const QModelIndex released = indexAt(position);
-    if (!released.isValid() || released != pressed)
+    const QModelIndex released = releasedOnPressedRow(*this, m_pressedIndex, event);
+    if (!released.isValid())
         return;
     const auto holdInterval = static_cast<quint64>(QGuiApplication::styleHints()->mousePressAndHoldInterval());
     const bool longPress = event->timestamp() - m_pressedAt >= holdInterval;
@@ -204,13 +211,8 @@ void SelectedFilesView::mousePressEvent(QMouseEvent* event)
 void SelectedFilesView::mouseReleaseEvent(QMouseEvent* event)
 {
     QListView::mouseReleaseEvent(event);
-    if (event->button() != Qt::LeftButton)
-        return;
-    const QModelIndex pressed = m_pressedIndex;
-    m_pressedIndex = QPersistentModelIndex();
-    const QPoint position = event->position().toPoint();
-    const QModelIndex released = indexAt(position);
-    if (released.isValid() && released == pressed && removeButtonRect(visualRect(released)).contains(position))
+    const QModelIndex released = releasedOnPressedRow(*this, m_pressedIndex, event);
+    if (released.isValid() && removeButtonRect(visualRect(released)).contains(event->position().toPoint()))
         Q_EMIT removeClicked(released.row());
 }
 
