@@ -29,13 +29,19 @@ void QtPlatformServices::deliverCloseRequest()
         m_closeListener();
 }
 
-QCoro::Task<std::optional<QString>> QtPlatformServices::pickDirectory(QString title, std::optional<QString> startFolder)
+namespace {
+
+// Freed with deleteLater(): the dialog's own signal resumes the waiting coroutine.
+using FileDialogOwner = std::unique_ptr<QFileDialog, void (*)(QFileDialog*)>;
+
+FileDialogOwner ownedFileDialog(QFileDialog* dialog)
 {
-    // Freed with deleteLater(): the dialog's own signal resumes this coroutine.
-    std::unique_ptr<QFileDialog, void (*)(QFileDialog*)> dialog(
-        new QFileDialog(m_window, title, startFolder.value_or(QString())), [](QFileDialog* d) { d->deleteLater(); });
-    dialog->setFileMode(QFileDialog::Directory);
-    dialog->setOption(QFileDialog::ShowDirsOnly);
+    return FileDialogOwner(dialog, [](QFileDialog* d) { d->deleteLater(); });
+}
+
+// Opens `dialog` over its window and gives the one path chosen, or nothing when cancelled.
+QCoro::Task<std::optional<QString>> chosenPath(FileDialogOwner dialog)
+{
     dialog->setWindowModality(Qt::WindowModal);
     auto finished = qCoro(dialog.get(), &QDialog::finished);
     dialog->open();
@@ -45,20 +51,25 @@ QCoro::Task<std::optional<QString>> QtPlatformServices::pickDirectory(QString ti
     co_return dialog->selectedFiles().constFirst();
 }
 
+} // namespace
+
+QCoro::Task<std::optional<QString>> QtPlatformServices::pickDirectory(QString title, std::optional<QString> startFolder)
+{
+    FileDialogOwner dialog = ownedFileDialog(new QFileDialog(m_window, title, startFolder.value_or(QString())));
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    QCoro::Task<std::optional<QString>> choosing = chosenPath(std::move(dialog));
+    co_return co_await std::move(choosing);
+}
+
 QCoro::Task<std::optional<QString>> QtPlatformServices::pickImageFile(QString title, QString filter)
 {
-    std::unique_ptr<QFileDialog, void (*)(QFileDialog*)> dialog(new QFileDialog(m_window, title),
-                                                                [](QFileDialog* d) { d->deleteLater(); });
+    FileDialogOwner dialog = ownedFileDialog(new QFileDialog(m_window, title));
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setNameFilter(filter);
     dialog->setOption(QFileDialog::ReadOnly, false);
-    dialog->setWindowModality(Qt::WindowModal);
-    auto finished = qCoro(dialog.get(), &QDialog::finished);
-    dialog->open();
-    const int result = co_await std::move(finished);
-    if (result != QDialog::Accepted || dialog->selectedFiles().isEmpty())
-        co_return std::nullopt;
-    co_return dialog->selectedFiles().constFirst();
+    QCoro::Task<std::optional<QString>> choosing = chosenPath(std::move(dialog));
+    co_return co_await std::move(choosing);
 }
 
 QCoro::Task<bool> QtPlatformServices::runLoginDialog(MyHomePageState& state)

@@ -12,6 +12,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
 #include <QJsonObject>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -56,6 +58,46 @@ class TestMainWindow : public QObject
 
 private Q_SLOTS:
     void init() { console::setEchoToStandardError(false); }
+
+    // Both pickers open a real file dialog over the window: a cancel gives nothing, a choice
+    // gives its path.
+    void pickersGiveTheChosenPath_data()
+    {
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("folder chosen") << true << true;
+        QTest::newRow("folder cancelled") << true << false;
+        QTest::newRow("image chosen") << false << true;
+        QTest::newRow("image cancelled") << false << false;
+    }
+
+    void pickersGiveTheChosenPath()
+    {
+        QFETCH(bool, folder);
+        QFETCH(bool, accept);
+        Window window;
+        QTemporaryDir dir;
+        const QString image = dir.filePath(u"shot.png"_qs);
+        QFile file(image);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+
+        QCoro::Task<std::optional<QString>> picking = folder
+            ? window.platform.pickDirectory(u"请选择工作目录"_qs, dir.path())
+            : window.platform.pickImageFile(u"选择截图"_qs, u"图片 (*.png)"_qs);
+        QFileDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = window.page.findChild<QFileDialog*>()) && dialog->isVisible());
+        QCOMPARE(dialog->fileMode(), folder ? QFileDialog::Directory : QFileDialog::ExistingFile);
+        const QString chosen = folder ? dir.path() : image;
+        if (accept) {
+            dialog->selectFile(chosen);
+            static_cast<QDialog*>(dialog)->accept(); // QFileDialog hides its accept()
+        } else {
+            dialog->reject();
+        }
+        const std::optional<QString> picked = finish(std::move(picking));
+        QCOMPARE(picked, accept ? std::optional<QString>(chosen) : std::nullopt);
+    }
 
     void frameAndTitleBar()
     {
