@@ -1,5 +1,7 @@
 #include "stand_in_process.h"
 
+#include "account/tls_trust.h"
+
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QJsonDocument>
@@ -99,6 +101,13 @@ bool StandInProcess::reset()
 QJsonObject StandInProcess::received()
 {
     return QJsonDocument::fromJson(control(u"/_control/received"_qs, {}, false).value_or(QByteArray())).object();
+}
+
+QSslConfiguration StandInProcess::trustingTls() const
+{
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    configureTrust(tls, m_caFile);
+    return tls;
 }
 
 } // namespace tavrin::test

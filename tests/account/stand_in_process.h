@@ -4,10 +4,15 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QProcess>
+#include <QSslConfiguration>
 #include <QTemporaryDir>
 #include <QUrl>
 
 namespace tavrin::test {
+
+// The stand-in's account.
+inline const QString standInPhone = QStringLiteral("13800000000");
+inline const QString standInPassword = QStringLiteral("tavrin");
 
 // The stand-in services (tools/dev-services) as a child process on loopback, with a fresh
 // state folder and free ports, steered through its control endpoints.
@@ -25,6 +30,8 @@ public:
     QUrl loginBase() const { return m_loginBase; }
     QUrl imageBase() const { return m_imageBase; }
     QString caFile() const { return m_caFile; }
+    // TLS settings that trust the stand-in's own authority as well as the system's.
+    QSslConfiguration trustingTls() const;
 
     // Each returns false when the stand-in refuses or does not answer.
     bool setMode(const QString& service, const QString& mode, int delayMs = -1);

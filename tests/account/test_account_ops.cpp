@@ -22,8 +22,8 @@ using namespace tavrin::test;
 using namespace std::chrono_literals;
 
 namespace {
-const QString phone = u"13800000000"_qs;
-const QString password = u"tavrin"_qs;
+const QString& phone = standInPhone;
+const QString& password = standInPassword;
 } // namespace
 
 // The login, logout and upload operations through the real network stack against the

@@ -1,5 +1,4 @@
 #include "account/login_client.h"
-#include "account/tls_trust.h"
 #include "common/debug_console.h"
 #include "stand_in_process.h"
 
@@ -18,7 +17,7 @@ using tavrin::console::Capture;
 Q_DECLARE_METATYPE(LoginOutcome::Kind)
 
 namespace {
-const QString phone = u"13800000000"_qs; // the stand-in's account, password "tavrin"
+const QString& phone = tavrin::test::standInPhone;
 // Short enough for the time-out rows; the stand-in's slow modes wait far longer.
 constexpr auto shortLimit = 300ms;
 constexpr int slowDelayMs = 5000;
@@ -35,8 +34,7 @@ private Q_SLOTS:
     {
         const QString error = m_standIn.start();
         QVERIFY2(error.isEmpty(), qPrintable(error));
-        m_trusted = QSslConfiguration::defaultConfiguration();
-        tavrin::configureTrust(m_trusted, m_standIn.caFile());
+        m_trusted = m_standIn.trustingTls();
     }
 
     void init()

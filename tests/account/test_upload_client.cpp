@@ -1,5 +1,4 @@
 #include "account/login_client.h"
-#include "account/tls_trust.h"
 #include "account/upload_client.h"
 #include "common/debug_console.h"
 #include "stand_in_process.h"
@@ -21,7 +20,7 @@ using tavrin::console::Capture;
 Q_DECLARE_METATYPE(UploadOutcome::Kind)
 
 namespace {
-const QString phone = u"13800000000"_qs; // the stand-in's account
+const QString& phone = tavrin::test::standInPhone;
 constexpr auto shortLimit = 300ms;
 constexpr int slowDelayMs = 5000;
 constexpr auto ampleLimit = 20s;
@@ -45,10 +44,8 @@ private Q_SLOTS:
             writeFile(u"screenshot_1712345678903"_qs, QByteArray()),
         };
 
-        QSslConfiguration trusted = QSslConfiguration::defaultConfiguration();
-        tavrin::configureTrust(trusted, m_standIn.caFile());
         QNetworkAccessManager network;
-        tavrin::LoginClient login(network, m_standIn.loginBase(), ampleLimit, trusted);
+        tavrin::LoginClient login(network, m_standIn.loginBase(), ampleLimit, m_standIn.trustingTls());
         const tavrin::LoginOutcome outcome = QCoro::waitFor(login.login(phone, u"tavrin"_qs));
         QVERIFY(outcome.token.has_value());
         m_token = *outcome.token;

@@ -16,7 +16,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString phone = u"13800000000"_qs; // the stand-in's account, password "tavrin"
+const QString& phone = tavrin::test::standInPhone;
 constexpr int hangBoundMs = 60'000;
 
 // Ends the whole program with a failure when an operation does not end: a hang must fail the

@@ -1,6 +1,5 @@
 #include "account/login_client.h"
 #include "account/stand_in_process.h"
-#include "account/tls_trust.h"
 #include "account/upload_client.h"
 #include "common/debug_console.h"
 
@@ -25,7 +24,7 @@ using tavrin::UploadOutcome;
 
 namespace {
 
-const QString phone = u"13800000000"_qs; // the stand-in's account, password "tavrin"
+const QString& phone = tavrin::test::standInPhone;
 // The services' own limits are not what ends these cases: the clients must stop on their own.
 constexpr auto ampleLimit = 30s;
 constexpr int hangBoundMs = 60'000;
@@ -158,8 +157,7 @@ private Q_SLOTS:
     {
         const QString error = m_standIn.start();
         QVERIFY2(error.isEmpty(), qPrintable(error));
-        m_trusted = QSslConfiguration::defaultConfiguration();
-        tavrin::configureTrust(m_trusted, m_standIn.caFile());
+        m_trusted = m_standIn.trustingTls();
         QVERIFY(m_files.isValid());
         m_screenshot = m_files.filePath(u"screenshot_1712345678901.png"_qs);
         QFile file(m_screenshot);
