@@ -1,5 +1,6 @@
 #include "account/login_dialog.h"
 
+#include "panels/panel_icons.h"
 #include "workspace/handles.h"
 #include "workspace/my_home_page_state.h"
 
@@ -22,20 +23,16 @@ enum class FieldIcon { phone, lock };
 
 QIcon fieldIcon(FieldIcon kind)
 {
-    QPixmap pixmap(32, 32);
-    pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(0x45, 0x5A, 0x64), 1.4));
-    if (kind == FieldIcon::phone) {
-        painter.drawRoundedRect(QRectF(4.5, 1.5, 7, 13), 1.5, 1.5);
-        painter.drawPoint(QPointF(8, 12.5));
-    } else {
-        painter.drawRoundedRect(QRectF(3.5, 7.5, 9, 7), 1, 1);
-        painter.drawArc(QRectF(5, 2.5, 6, 9), 0, 180 * 16);
-    }
-    return QIcon(pixmap);
+    return QIcon(icons::drawnPixmap(16, [kind](QPainter& painter) {
+        painter.setPen(QPen(QColor(0x45, 0x5A, 0x64), 1.4));
+        if (kind == FieldIcon::phone) {
+            painter.drawRoundedRect(QRectF(4.5, 1.5, 7, 13), 1.5, 1.5);
+            painter.drawPoint(QPointF(8, 12.5));
+        } else {
+            painter.drawRoundedRect(QRectF(3.5, 7.5, 9, 7), 1, 1);
+            painter.drawArc(QRectF(5, 2.5, 6, 9), 0, 180 * 16);
+        }
+    }));
 }
 
 QLabel* errorLabel(QWidget* parent, const QString& objectName)

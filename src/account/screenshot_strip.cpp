@@ -1,5 +1,6 @@
 #include "account/screenshot_strip.h"
 
+#include "panels/panel_icons.h"
 #include "workspace/my_home_page_state.h"
 
 #include <QHBoxLayout>
@@ -19,33 +20,25 @@ constexpr int spacing = 6;
 
 QIcon removeIcon()
 {
-    QPixmap pixmap(QSize(16, 16) * 2);
-    pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0, 0, 0, 180));
-    painter.drawEllipse(QRectF(0, 0, 16, 16));
-    painter.setPen(QPen(Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap));
-    painter.drawLine(QPointF(5, 5), QPointF(11, 11));
-    painter.drawLine(QPointF(11, 5), QPointF(5, 11));
-    return QIcon(pixmap);
+    return QIcon(icons::drawnPixmap(16, [](QPainter& painter) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0, 0, 0, 180));
+        painter.drawEllipse(QRectF(0, 0, 16, 16));
+        painter.setPen(QPen(Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(QPointF(5, 5), QPointF(11, 11));
+        painter.drawLine(QPointF(11, 5), QPointF(5, 11));
+    }));
 }
 
 QIcon addPhotoIcon()
 {
-    QPixmap pixmap(QSize(18, 18) * 2);
-    pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(Qt::white, 1.5));
-    painter.drawRoundedRect(QRectF(1.5, 4.5, 12, 10), 1.5, 1.5);
-    painter.drawEllipse(QRectF(5, 7.5, 5, 5));
-    painter.drawLine(QPointF(15, 1), QPointF(15, 7));
-    painter.drawLine(QPointF(12, 4), QPointF(18, 4));
-    return QIcon(pixmap);
+    return QIcon(icons::drawnPixmap(18, [](QPainter& painter) {
+        painter.setPen(QPen(Qt::white, 1.5));
+        painter.drawRoundedRect(QRectF(1.5, 4.5, 12, 10), 1.5, 1.5);
+        painter.drawEllipse(QRectF(5, 7.5, 5, 5));
+        painter.drawLine(QPointF(15, 1), QPointF(15, 7));
+        painter.drawLine(QPointF(12, 4), QPointF(18, 4));
+    }));
 }
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "app/theme.h"
 #include "app/window_button.h"
+#include "panels/panel_icons.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -79,22 +80,17 @@ enum class Glyph { help, logout };
 
 QIcon drawIcon(Glyph glyph)
 {
-    const qreal scale = 2;
-    QPixmap pixmap(QSize(18, 18) * scale);
-    pixmap.setDevicePixelRatio(scale);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPen pen(theme::onPrimary, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    painter.setPen(pen);
-    if (glyph == Glyph::help) {
-        painter.drawEllipse(QRectF(1.5, 1.5, 15, 15));
-        QFont font;
-        font.setPixelSize(11);
-        font.setBold(true);
-        painter.setFont(font);
-        painter.drawText(QRectF(0, 0, 18, 18), Qt::AlignCenter, u"?"_qs);
-    } else {
+    return QIcon(icons::drawnPixmap(18, [glyph](QPainter& painter) {
+        painter.setPen(QPen(theme::onPrimary, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        if (glyph == Glyph::help) {
+            painter.drawEllipse(QRectF(1.5, 1.5, 15, 15));
+            QFont font;
+            font.setPixelSize(11);
+            font.setBold(true);
+            painter.setFont(font);
+            painter.drawText(QRectF(0, 0, 18, 18), Qt::AlignCenter, u"?"_qs);
+            return;
+        }
         QPainterPath door;
         door.moveTo(8, 3);
         door.lineTo(4, 3);
@@ -105,8 +101,7 @@ QIcon drawIcon(Glyph glyph)
         painter.drawPath(door);
         painter.drawLine(QPointF(7.5, 9), QPointF(15, 9));
         painter.drawPolyline(QPolygonF{QPointF(12, 6), QPointF(15, 9), QPointF(12, 12)});
-    }
-    return QIcon(pixmap);
+    }));
 }
 
 QToolButton* iconButton(Glyph glyph, const QString& tooltip, const QString& objectName, QWidget* parent)

@@ -1,5 +1,7 @@
 #include "browser/file_list_icons.h"
 
+#include "panels/panel_icons.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -14,16 +16,11 @@ constexpr int side = 18;
 // One glyph on an 18 × 18 grid, drawn at twice the resolution for high-density screens.
 QPixmap drawGlyph(const QColor& colour, const std::function<void(QPainter&)>& draw)
 {
-    const qreal scale = 2;
-    QPixmap pixmap(QSize(side, side) * scale);
-    pixmap.setDevicePixelRatio(scale);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(colour, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.setBrush(Qt::NoBrush);
-    draw(painter);
-    return pixmap;
+    return drawnPixmap(side, [&](QPainter& painter) {
+        painter.setPen(QPen(colour, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        draw(painter);
+    });
 }
 
 QPainterPath folderOutline()

@@ -9,22 +9,14 @@ namespace tavrin::icons {
 
 namespace {
 
-// Drawn at twice the size so the icon stays crisp on high-density screens.
-constexpr qreal oversampling = 2.0;
-
 template <typename Draw>
 QIcon paintIcon(int size, Draw&& draw)
 {
-    QPixmap pixmap(QSize(size, size) * oversampling);
-    pixmap.setDevicePixelRatio(oversampling);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    // Every glyph is designed on a 24 × 24 grid.
-    painter.scale(size / 24.0, size / 24.0);
-    draw(painter);
-    painter.end();
-    return QIcon(pixmap);
+    return QIcon(drawnPixmap(size, [size, &draw](QPainter& painter) {
+        // Every glyph is designed on a 24 × 24 grid.
+        painter.scale(size / 24.0, size / 24.0);
+        draw(painter);
+    }));
 }
 
 QPen strokePen(const QColor& colour, qreal width = 2.0)
@@ -123,6 +115,19 @@ void drawGlyph(QPainter& painter, Glyph glyph, const QColor& colour)
 }
 
 } // namespace
+
+QPixmap drawnPixmap(int side, const std::function<void(QPainter&)>& draw)
+{
+    constexpr qreal oversampling = 2.0;
+    QPixmap pixmap(QSize(side, side) * oversampling);
+    pixmap.setDevicePixelRatio(oversampling);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    draw(painter);
+    painter.end();
+    return pixmap;
+}
 
 QIcon glyph(Glyph glyph, const QColor& colour, int size)
 {

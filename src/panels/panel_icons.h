@@ -2,6 +2,10 @@
 
 #include <QColor>
 #include <QIcon>
+#include <QPixmap>
+#include <functional>
+
+class QPainter;
 
 namespace tavrin::icons {
 
@@ -19,6 +23,11 @@ enum class Glyph {
     sweep,
     removeCircle,
 };
+
+// A transparent, antialiased canvas of `side` × `side` pixels, drawn at twice the resolution
+// so that it stays sharp on high-density screens, with `draw` run on it. Every drawn icon
+// of the program starts here.
+QPixmap drawnPixmap(int side, const std::function<void(QPainter&)>& draw);
 
 QIcon glyph(Glyph glyph, const QColor& colour, int size = 24);
 

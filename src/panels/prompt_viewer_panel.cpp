@@ -3,6 +3,7 @@
 #include "app/theme.h"
 #include "common/paths.h"
 #include "history/prompt_files.h"
+#include "panels/panel_icons.h"
 #include "panels/panel_widgets.h"
 #include "workspace/document_text.h"
 #include "workspace/handles.h"
@@ -55,16 +56,11 @@ protected:
 QIcon copyIcon(const QColor& enabled, const QColor& disabled)
 {
     const auto draw = [](const QColor& colour) {
-        const qreal scale = 2;
-        QPixmap pixmap(QSize(18, 18) * scale);
-        pixmap.setDevicePixelRatio(scale);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(colour, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.drawRoundedRect(QRectF(6.5, 6.5, 9, 9), 1.5, 1.5);
-        painter.drawPolyline(QPolygonF{QPointF(11.5, 3.5), QPointF(3.5, 3.5), QPointF(3.5, 11.5)});
-        return pixmap;
+        return icons::drawnPixmap(18, [&colour](QPainter& painter) {
+            painter.setPen(QPen(colour, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter.drawRoundedRect(QRectF(6.5, 6.5, 9, 9), 1.5, 1.5);
+            painter.drawPolyline(QPolygonF{QPointF(11.5, 3.5), QPointF(3.5, 3.5), QPointF(3.5, 11.5)});
+        });
     };
     QIcon icon;
     icon.addPixmap(draw(enabled), QIcon::Normal);
