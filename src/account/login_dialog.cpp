@@ -1,6 +1,7 @@
 #include "account/login_dialog.h"
 
 #include "panels/panel_icons.h"
+#include "panels/panel_widgets.h"
 #include "workspace/handles.h"
 #include "workspace/my_home_page_state.h"
 
@@ -9,7 +10,6 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -166,13 +166,9 @@ void LoginDialog::redraw()
 
 bool LoginDialog::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonPress && isVisible() && !m_openedDuringLogin) {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        auto* widget = qobject_cast<QWidget*>(watched);
-        if (widget && widget->window() != this && !geometry().contains(mouse->globalPosition().toPoint())) {
-            reject();
-            return true;
-        }
+    if (!m_openedDuringLogin && isPressOutside(*this, watched, event)) {
+        reject();
+        return true;
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -1,9 +1,10 @@
 #include "app/help_dialog.h"
 
+#include "panels/panel_widgets.h"
+
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QTextCursor>
@@ -87,13 +88,9 @@ QString HelpDialog::text() const
 
 bool HelpDialog::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonPress && isVisible()) {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        auto* widget = qobject_cast<QWidget*>(watched);
-        if (widget && widget->window() != this && !geometry().contains(mouse->globalPosition().toPoint())) {
-            reject();
-            return true;
-        }
+    if (isPressOutside(*this, watched, event)) {
+        reject();
+        return true;
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -232,6 +232,15 @@ QLabel* boldLabel(const QString& text, QWidget* parent)
     return label;
 }
 
+bool isPressOutside(const QWidget& dialog, QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::MouseButtonPress || !dialog.isVisible())
+        return false;
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    const auto* widget = qobject_cast<QWidget*>(watched);
+    return widget && widget->window() != &dialog && !dialog.geometry().contains(mouse->globalPosition().toPoint());
+}
+
 void showTooltipsAbove(QWidget* widget)
 {
     widget->installEventFilter(new TooltipAbove(widget));

@@ -86,6 +86,10 @@ private:
 // A label in the bold form of its font, as section titles are drawn.
 QLabel* boldLabel(const QString& text, QWidget* parent);
 
+// Whether `event`, seen by an application-wide event filter, is a mouse press outside
+// `dialog` in another window: the press that closes a light dialog.
+bool isPressOutside(const QWidget& dialog, QObject* watched, QEvent* event);
+
 // Shows the tooltips of the given widget above it instead of under the pointer.
 void showTooltipsAbove(QWidget* widget);
 

@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QJsonObject>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -181,6 +183,26 @@ private Q_SLOTS:
         QPointer<HelpDialog> watched(dialog);
         QTest::mouseClick(dialog->findChild<QPushButton*>(u"helpOkButton"_qs), Qt::LeftButton);
         QTRY_VERIFY(!watched || !watched->isVisible());
+    }
+
+    // A press inside the help dialog leaves it open; a press on the window outside it closes it.
+    void aPressOutsideClosesTheHelpDialog()
+    {
+        Window window;
+        QTest::mouseClick(window.find<QToolButton>(u"helpButton"_qs), Qt::LeftButton);
+        QPointer<HelpDialog> dialog = window.page.findChild<HelpDialog*>();
+        QVERIFY(dialog && dialog->isVisible());
+        const auto press = [](QWidget* target, QPoint local) {
+            QMouseEvent event(QEvent::MouseButtonPress, QPointF(local), QPointF(target->mapToGlobal(local)),
+                              Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &event);
+        };
+        press(dialog, QPoint(5, 5));
+        QVERIFY(dialog->isVisible());
+        const QPoint outside = window.page.mapFromGlobal(dialog->geometry().bottomRight() + QPoint(20, 20));
+        QVERIFY(window.page.rect().contains(outside));
+        press(&window.page, outside);
+        QTRY_VERIFY(!dialog || !dialog->isVisible());
     }
 
     void aNarrowWindowCutsTheTitleButKeepsTheButtons()
