@@ -1,13 +1,9 @@
 #include "account/login_dialog.h"
 
 #include "panels/panel_icons.h"
-#include "panels/panel_widgets.h"
 #include "workspace/handles.h"
 #include "workspace/my_home_page_state.h"
 
-#include <QApplication>
-#include <QCoro/QCoroSignal>
-#include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -46,8 +42,8 @@ QLabel* errorLabel(QWidget* parent, const QString& objectName)
 
 } // namespace
 
-LoginDialog::LoginDialog(MyHomePageState& state, QWidget* parent)
-    : QDialog(parent)
+LoginDialog::LoginDialog(MyHomePageState& state, QWidget* context)
+    : InWindowDialog(u"需要登录"_qs, context)
     , m_state(state)
     , m_phone(new QLineEdit(this))
     , m_password(new QLineEdit(this))
@@ -56,16 +52,12 @@ LoginDialog::LoginDialog(MyHomePageState& state, QWidget* parent)
     , m_busy(new QProgressBar(this))
     , m_cancel(new QPushButton(u"取消"_qs, this))
     , m_login(new QPushButton(u"登录"_qs, this))
-    , m_openedDuringLogin(state.isLoggingIn)
 {
     setObjectName(u"loginDialog"_qs);
-    setWindowTitle(u"需要登录"_qs);
-    setModal(true);
+    setClosesOnOutsidePress(!state.isLoggingIn);
 
-    auto* layout = new QVBoxLayout(this);
-    auto* title = new QLabel(u"需要登录"_qs, this);
-    title->setStyleSheet(u"font-size: 18px; font-weight: bold; color: #37474F;"_qs);
-    layout->addWidget(title);
+    QVBoxLayout* layout = body();
+    layout->setSpacing(6);
     layout->addWidget(new QLabel(u"此功能需要使用Darvik账号登录。"_qs, this));
 
     m_phone->setObjectName(u"phoneNumberLineEdit"_qs);
@@ -90,15 +82,20 @@ LoginDialog::LoginDialog(MyHomePageState& state, QWidget* parent)
     m_busy->setRange(0, 0); // indeterminate
     m_busy->setTextVisible(false);
     m_busy->setMaximumHeight(6);
+    // Showing and hiding the indicator never moves the buttons under the pointer.
+    QSizePolicy busyPolicy = m_busy->sizePolicy();
+    busyPolicy.setRetainSizeWhenHidden(true);
+    m_busy->setSizePolicy(busyPolicy);
     layout->addWidget(m_busy);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
     m_cancel->setObjectName(u"loginCancelButton"_qs);
+    m_cancel->setFlat(true);
+    m_cancel->setStyleSheet(u"QPushButton { background: transparent; color: #455A64; }"
+                            "QPushButton:disabled { color: #BDBDBD; }"_qs);
     m_login->setObjectName(u"loginButton"_qs);
-    buttons->addWidget(m_cancel);
-    buttons->addWidget(m_login);
-    layout->addLayout(buttons);
+    addActions({m_cancel, m_login});
+    setDefaultButton(m_login);
+    setMinimumWidth(360);
 
     // The fields are the state's controllers, in both directions.
     connect(m_phone, &QLineEdit::textEdited, this,
@@ -113,23 +110,18 @@ LoginDialog::LoginDialog(MyHomePageState& state, QWidget* parent)
         if (m_password->text() != text)
             m_password->setText(text);
     });
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_cancel, &QPushButton::clicked, this, &InWindowDialog::reject);
     connect(m_login, &QPushButton::clicked, this, [this] { login(); });
     connect(&state, &MyHomePageState::changed, this, &LoginDialog::redraw);
     state.loginFormKey->setValidator([self = QPointer(this)] { return self ? self->validate() : false; });
-
-    qApp->installEventFilter(this);
     redraw();
 }
 
-QCoro::Task<bool> LoginDialog::run(MyHomePageState& state, QWidget* parent)
+QCoro::Task<bool> LoginDialog::run(MyHomePageState& state, QWidget* context)
 {
-    std::unique_ptr<LoginDialog, void (*)(LoginDialog*)> dialog(new LoginDialog(state, parent),
-                                                                [](LoginDialog* d) { d->deleteLater(); });
-    auto finished = qCoro(dialog.get(), &QDialog::finished);
-    dialog->open();
-    const int result = co_await std::move(finished);
-    co_return result == QDialog::Accepted;
+    QCoro::Task<int> shown = showAndWait(new LoginDialog(state, context));
+    const int result = co_await std::move(shown);
+    co_return result == Accepted;
 }
 
 bool LoginDialog::validate()
@@ -150,7 +142,7 @@ QCoro::Task<> LoginDialog::login()
     if (!m_state.loginFormKey->validate())
         co_return;
     const bool accepted = co_await m_state._performLogin(m_phone->text(), m_password->text());
-    if (self && accepted && isVisible())
+    if (self && accepted && isOpen())
         accept();
 }
 
@@ -162,15 +154,6 @@ void LoginDialog::redraw()
     m_password->setEnabled(!busy);
     m_cancel->setEnabled(!busy);
     m_login->setEnabled(!busy);
-}
-
-bool LoginDialog::eventFilter(QObject* watched, QEvent* event)
-{
-    if (!m_openedDuringLogin && isPressOutside(*this, watched, event)) {
-        reject();
-        return true;
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 } // namespace tavrin

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "app/in_window_dialog.h"
+
 #include <QCoro/QCoroTask>
-#include <QDialog>
 
 class QLabel;
 class QLineEdit;
@@ -14,17 +15,17 @@ class MyHomePageState;
 
 // "需要登录": phone number and password, validated when "登录" is pressed. Its fields are
 // the state's login controllers and it follows `isLoggingIn`; it keeps nothing of its own.
-class LoginDialog : public QDialog
+// A press outside closes it, unless a login was running when it opened.
+class LoginDialog : public InWindowDialog
 {
     Q_OBJECT
 public:
-    LoginDialog(MyHomePageState& state, QWidget* parent);
+    // Drawn over the window of `context`.
+    LoginDialog(MyHomePageState& state, QWidget* context);
 
-    // Shows a dialog and waits: true only when a login made in it succeeded.
-    static QCoro::Task<bool> run(MyHomePageState& state, QWidget* parent);
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Shows a dialog over the window of `context` and waits: true only when a login made in
+    // it succeeded.
+    static QCoro::Task<bool> run(MyHomePageState& state, QWidget* context);
 
 private:
     bool validate();
@@ -39,7 +40,6 @@ private:
     QProgressBar* m_busy;
     QPushButton* m_cancel;
     QPushButton* m_login;
-    bool m_openedDuringLogin;
 };
 
 } // namespace tavrin

@@ -90,7 +90,7 @@ public:
         , m_empty(new QLabel(u"暂无截图"_qs, this))
     {
         setObjectName(u"thumbnailBox"_qs);
-        setMinimumHeight(50);
+        setMinimumHeight(thumbnailSide);
         m_empty->setObjectName(u"noScreenshotsLabel"_qs);
         m_empty->setAlignment(Qt::AlignCenter);
         m_empty->setStyleSheet(u"color: #9E9E9E;"_qs);
@@ -120,13 +120,13 @@ public:
     }
 
     bool hasHeightForWidth() const override { return true; }
+    // The room of a full box, however many are attached: adding or removing a screenshot
+    // moves nothing below the box.
     int heightForWidth(int width) const override
     {
-        if (m_tiles.isEmpty())
-            return 50;
         const int perLine = qMax(1, (width + spacing) / (thumbnailSide + spacing));
-        const int lines = (int(m_tiles.size()) + perLine - 1) / perLine;
-        return qMax(50, lines * thumbnailSide + (lines - 1) * spacing);
+        const int lines = (m_state.maxScreenshots + perLine - 1) / perLine;
+        return lines * thumbnailSide + (lines - 1) * spacing;
     }
     QSize sizeHint() const override { return {thumbnailSide * 3, heightForWidth(thumbnailSide * 3)}; }
 

@@ -6,10 +6,8 @@
 #include "workspace/my_home_page_state.h"
 #include "workspace/platform_services.h"
 
-#include <QCoro/QCoroSignal>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -29,17 +27,8 @@ constexpr int removeColumnWidth = 40;
 
 } // namespace
 
-// Tells a waiting coroutine that a dialog is gone, however it went. It outlives the dialog,
-// so the wake-up is never lost with it.
-class DialogClosedRelay : public QObject
-{
-    Q_OBJECT
-Q_SIGNALS:
-    void closed();
-};
-
-RulesEditorDialog::RulesEditorDialog(MyHomePageState& state, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+RulesEditorDialog::RulesEditorDialog(MyHomePageState& state, QWidget* context)
+    : InWindowDialog(u"配置脱敏规则"_qs, context)
     , m_state(state)
     , m_nextPlaceholderNumber(int(state.anonymizationRules.size()) + 1)
     , m_clearButton(new QPushButton(u"清空所有"_qs, this))
@@ -48,20 +37,14 @@ RulesEditorDialog::RulesEditorDialog(MyHomePageState& state, QWidget* parent)
     , m_rowColumn(nullptr)
 {
     setObjectName(u"rulesEditorDialog"_qs);
-    setWindowTitle(u"配置脱敏规则"_qs);
-    setModal(true);
+    // Only the two action buttons close it: anything else would drop the edits unasked.
+    setClosesOnEscape(false);
     for (const AnonymizationRule& rule : state.anonymizationRules)
         m_workingCopy.append({m_nextKey++, rule});
 
-    auto* layout = new QVBoxLayout(this);
-    auto* title = new QLabel(u"配置脱敏规则"_qs, this);
-    title->setObjectName(u"rulesTitleLabel"_qs);
-    title->setStyleSheet(u"font-size: 18px; font-weight: bold; color: #37474F;"_qs);
-    layout->addWidget(title);
-
     auto* content = new QWidget(this);
     content->setObjectName(u"rulesContent"_qs);
-    const QSize windowSize = parent ? parent->window()->size() : QSize(800, 600);
+    const QSize windowSize = context->window()->size();
     content->setFixedSize(windowSize.width() / 2, windowSize.height() * 6 / 10);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
@@ -110,23 +93,19 @@ RulesEditorDialog::RulesEditorDialog(MyHomePageState& state, QWidget* parent)
     m_rowColumn->addStretch(1);
     m_rowScroller->setWidget(rows);
     column->addWidget(m_rowScroller, 1);
-    layout->addWidget(content);
+    body()->addWidget(content);
 
-    auto* actions = new QHBoxLayout;
-    actions->addStretch(1);
     auto* cancelButton = new QPushButton(u"取消"_qs, this);
     cancelButton->setObjectName(u"cancelRulesButton"_qs);
     cancelButton->setFlat(true);
     cancelButton->setStyleSheet(u"QPushButton { background: transparent; color: #455A64; }"_qs);
     auto* saveButton = new QPushButton(u"保存规则"_qs, this);
     saveButton->setObjectName(u"saveRulesButton"_qs);
-    actions->addWidget(cancelButton);
-    actions->addWidget(saveButton);
-    layout->addLayout(actions);
+    addActions({cancelButton, saveButton});
 
     connect(addButton, &QPushButton::clicked, this, &RulesEditorDialog::addNewRule);
     connect(m_clearButton, &QPushButton::clicked, this, &RulesEditorDialog::clearAllRules);
-    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(cancelButton, &QPushButton::clicked, this, &InWindowDialog::reject);
     connect(saveButton, &QPushButton::clicked, this, &RulesEditorDialog::saveRules);
     redraw();
 }
@@ -166,16 +145,6 @@ void RulesEditorDialog::saveRules()
     accept();
     m_state.platform().showMessage(u"脱敏规则已保存 ("_qs + QString::number(kept.size()) + u"条)"_qs,
                                    MessageTone::standard, 2s);
-}
-
-void RulesEditorDialog::keyPressEvent(QKeyEvent* event)
-{
-    // Only the two action buttons close the dialog; Escape would drop the edits unasked.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 void RulesEditorDialog::redraw()
@@ -249,15 +218,8 @@ QWidget* RulesEditorDialog::makeRow(const WorkingRule& working)
 
 QCoro::Task<> _showAnonymizationRulesDialog(MyHomePageState& state, QWidget* context)
 {
-    auto* dialog = new RulesEditorDialog(state, context);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    DialogClosedRelay relay;
-    QObject::connect(dialog, &QDialog::finished, &relay, &DialogClosedRelay::closed);
-    QObject::connect(dialog, &QObject::destroyed, &relay, &DialogClosedRelay::closed);
-    dialog->open();
-    co_await qCoro(&relay, &DialogClosedRelay::closed);
+    QCoro::Task<int> shown = InWindowDialog::showAndWait(new RulesEditorDialog(state, context));
+    co_await std::move(shown);
 }
 
 } // namespace tavrin
-
-#include "rules_editor_dialog.moc"

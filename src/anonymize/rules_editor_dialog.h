@@ -1,9 +1,9 @@
 #pragma once
 
 #include "anonymize/anonymization_rule.h"
+#include "app/in_window_dialog.h"
 
 #include <QCoro/QCoroTask>
-#include <QDialog>
 #include <QHash>
 
 class QLabel;
@@ -16,20 +16,18 @@ namespace tavrin {
 class MyHomePageState;
 
 // "配置脱敏规则": edits a working copy of the anonymisation rules. Nothing reaches the
-// workspace until "保存规则"; "取消" drops the copy.
-class RulesEditorDialog : public QDialog
+// workspace until "保存规则"; "取消" drops the copy. Only those two buttons close it.
+class RulesEditorDialog : public InWindowDialog
 {
     Q_OBJECT
 public:
-    RulesEditorDialog(MyHomePageState& state, QWidget* parent);
+    // Drawn over the window of `context`, its content sized after that window.
+    RulesEditorDialog(MyHomePageState& state, QWidget* context);
 
     void addNewRule();
     // Removes every rule with this id: rules are told apart by id alone.
     void removeRule(const QString& id);
     void clearAllRules();
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // A rule of the working copy. The key tells rows apart even when ids repeat, so that a

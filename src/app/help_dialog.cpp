@@ -1,11 +1,7 @@
 #include "app/help_dialog.h"
 
-#include "panels/panel_widgets.h"
-
-#include <QApplication>
-#include <QDialogButtonBox>
-#include <QLabel>
 #include <QPushButton>
+#include <QTextBlockFormat>
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QVBoxLayout>
@@ -35,6 +31,9 @@ constexpr Piece helpPieces[] = {
 void fillHelpText(QTextDocument* document)
 {
     QTextCursor cursor(document);
+    QTextBlockFormat lines;
+    lines.setLineHeight(140, QTextBlockFormat::ProportionalHeight);
+    cursor.setBlockFormat(lines);
     for (const Piece& piece : helpPieces) {
         QTextCharFormat format;
         format.setForeground(QColor(0, 0, 0, 222));
@@ -51,34 +50,25 @@ void fillHelpText(QTextDocument* document)
 
 } // namespace
 
-HelpDialog::HelpDialog(QWidget* parent)
-    : QDialog(parent)
+HelpDialog::HelpDialog(QWidget* context)
+    : InWindowDialog(u"使用步骤"_qs, context)
 {
     setObjectName(u"helpDialog"_qs);
-    setWindowTitle(u"使用步骤"_qs);
-    setModal(true);
-
-    auto* layout = new QVBoxLayout(this);
-    auto* title = new QLabel(u"使用步骤"_qs, this);
-    title->setObjectName(u"helpTitleLabel"_qs);
-    title->setStyleSheet(u"font-size: 18px; font-weight: bold; color: #37474F;"_qs);
-    layout->addWidget(title);
+    setClosesOnOutsidePress(true);
 
     m_body = new QTextBrowser(this);
     m_body->setObjectName(u"helpTextBrowser"_qs);
     m_body->setFrameShape(QFrame::NoFrame);
-    m_body->setStyleSheet(u"QTextBrowser { border: none; background: white; }"_qs);
+    m_body->setStyleSheet(u"QTextBrowser { border: none; background: white; padding: 0; }"_qs);
+    m_body->setMinimumSize(380, 250);
     fillHelpText(m_body->document());
-    layout->addWidget(m_body);
+    body()->addWidget(m_body);
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(u"确定"_qs, QDialogButtonBox::AcceptRole);
+    auto* ok = new QPushButton(u"确定"_qs, this);
     ok->setObjectName(u"helpOkButton"_qs);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    layout->addWidget(buttons);
-
-    resize(420, 360);
-    qApp->installEventFilter(this);
+    addActions({ok});
+    setDefaultButton(ok);
+    connect(ok, &QPushButton::clicked, this, &InWindowDialog::accept);
 }
 
 QString HelpDialog::text() const
@@ -86,20 +76,9 @@ QString HelpDialog::text() const
     return m_body->toPlainText();
 }
 
-bool HelpDialog::eventFilter(QObject* watched, QEvent* event)
-{
-    if (isPressOutside(*this, watched, event)) {
-        reject();
-        return true;
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
 void _showHelpDialog(QWidget* context)
 {
-    auto* dialog = new HelpDialog(context);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->open();
+    (new HelpDialog(context))->open();
 }
 
 } // namespace tavrin

@@ -1,23 +1,21 @@
 #pragma once
 
-#include <QDialog>
+#include "app/in_window_dialog.h"
 
 class QTextBrowser;
 
 namespace tavrin {
 
-// "使用步骤": the steps of a request, one action to close it. A click outside closes it too.
-class HelpDialog : public QDialog
+// "使用步骤": the steps of a request, one action to close it. A press outside closes it too.
+class HelpDialog : public InWindowDialog
 {
     Q_OBJECT
 public:
-    explicit HelpDialog(QWidget* parent);
+    // Drawn over the window of `context`.
+    explicit HelpDialog(QWidget* context);
 
     // The text as shown, for checking.
     QString text() const;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QTextBrowser* m_body;

@@ -1,5 +1,5 @@
+#include "app/application_setup.h"
 #include "app/main_window.h"
-#include "app/theme.h"
 #include "common/debug_console.h"
 #include "settings/keychain_secret_store.h"
 #include "settings/preferences_store.h"
@@ -13,10 +13,7 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(u"Tavrin"_qs);
-    QApplication::setApplicationDisplayName(u"代码Tavrin"_qs);
-    QApplication::setApplicationVersion(u"0.1.317"_qs);
-    tavrin::theme::apply(app);
+    tavrin::setUpApplication(app);
 
     const QString preferencesPath = tavrin::PreferencesStore::defaultFilePath();
     if (QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation).isEmpty())

@@ -1,5 +1,7 @@
 #include "app/main_window.h"
 
+#include "app/dialog_layer.h"
+#include "app/edge_resizer.h"
 #include "app/help_dialog.h"
 #include "app/message_bar.h"
 #include "app/theme.h"
@@ -70,6 +72,9 @@ MyHomePage::MyHomePage(MyHomePageState& state, QtPlatformServices& platform, QWi
 
     // Above everything, title bar included; hidden until the editor opens.
     new FullScreenEditorLayer(state, this);
+    // Dialogs are drawn above even that.
+    m_dialogLayer = DialogLayer::of(this);
+    new EdgeResizer(this);
 
     connect(m_titleBar, &TitleBar::logoutClicked, this, [this] { m_state._performLogout(); });
     connect(m_titleBar, &TitleBar::helpClicked, this, [this] { _showHelpDialog(this); });
@@ -77,7 +82,12 @@ MyHomePage::MyHomePage(MyHomePageState& state, QtPlatformServices& platform, QWi
     connect(m_titleBar, &TitleBar::maximizeRestoreClicked, this,
             [this] { isMaximized() ? showNormal() : showMaximized(); });
     connect(m_titleBar, &TitleBar::closeClicked, this, &QWidget::close);
-    connect(&m_platform, &QtPlatformServices::messageRequested, m_messageBar, &MessageBar::showMessage);
+    connect(&m_platform, &QtPlatformServices::messageRequested, this,
+            [this](const QString& text, MessageTone tone, std::chrono::milliseconds duration) {
+                m_messageBar->showMessage(text, tone, duration);
+                // A message shows behind the dimming of an open dialog, never over the dialog.
+                m_dialogLayer->raise();
+            });
     connect(&m_state, &MyHomePageState::changed, this, &MyHomePage::redraw);
 
     m_platform.attachWindow(this, [this] {

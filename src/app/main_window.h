@@ -4,6 +4,7 @@
 
 namespace tavrin {
 
+class DialogLayer;
 class MessageBar;
 class MyHomePageState;
 class QtPlatformServices;
@@ -39,6 +40,7 @@ private:
     QtPlatformServices& m_platform;
     TitleBar* m_titleBar;
     MessageBar* m_messageBar;
+    DialogLayer* m_dialogLayer;
     bool m_closeAllowed = false;
 };
 

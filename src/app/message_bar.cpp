@@ -1,10 +1,16 @@
 #include "app/message_bar.h"
 
+#include <QLabel>
 #include <QTimer>
+#include <QVBoxLayout>
 
 namespace tavrin {
 
 namespace {
+
+// More than this many at once would cover the window; the oldest then goes early.
+constexpr int mostShownAtOnce = 4;
+
 QString backgroundOf(MessageTone tone)
 {
     switch (tone) {
@@ -21,29 +27,65 @@ QString backgroundOf(MessageTone tone)
     }
     return u"#323232"_qs;
 }
+
 } // namespace
 
 MessageBar::MessageBar(QWidget* parent)
-    : QLabel(parent)
-    , m_hideTimer(new QTimer(this))
+    : QWidget(parent)
+    , m_column(new QVBoxLayout(this))
 {
     setObjectName(u"messageBar"_qs);
-    setWordWrap(true);
-    setMargin(12);
-    m_hideTimer->setSingleShot(true);
-    connect(m_hideTimer, &QTimer::timeout, this, &QWidget::hide);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(1);
     hide();
 }
 
 void MessageBar::showMessage(const QString& text, MessageTone tone, std::chrono::milliseconds duration)
 {
-    m_tone = tone;
-    setText(text);
-    setStyleSheet(u"QLabel { color: white; font-size: 14px; background: "_qs + backgroundOf(tone) + u"; }");
-    placeAtBottom();
+    if (m_messages.size() >= mostShownAtOnce)
+        dismiss(m_messages.constFirst());
+    auto* message = new QLabel(text, this);
+    message->setObjectName(u"messageLabel"_qs);
+    message->setWordWrap(true);
+    message->setMargin(12);
+    message->setProperty("tone", int(tone));
+    message->setStyleSheet(u"QLabel { color: white; font-size: 14px; background: "_qs + backgroundOf(tone) + u"; }");
+    m_column->addWidget(message);
+    message->show(); // the bar may be showing already
+    m_messages.append(message);
+    QTimer::singleShot(duration, message, [this, message] { dismiss(message); });
     show();
+    placeAtBottom();
     raise();
-    m_hideTimer->start(duration);
+}
+
+void MessageBar::dismiss(QLabel* message)
+{
+    m_messages.removeOne(message);
+    message->hide();
+    message->deleteLater();
+    if (m_messages.isEmpty())
+        hide();
+    else
+        placeAtBottom();
+}
+
+QStringList MessageBar::texts() const
+{
+    QStringList shown;
+    for (const QLabel* message : m_messages)
+        shown.append(message->text());
+    return shown;
+}
+
+QString MessageBar::text() const
+{
+    return m_messages.isEmpty() ? QString() : m_messages.constLast()->text();
+}
+
+MessageTone MessageBar::tone() const
+{
+    return m_messages.isEmpty() ? MessageTone::standard : MessageTone(m_messages.constLast()->property("tone").toInt());
 }
 
 void MessageBar::placeAtBottom()
@@ -51,8 +93,8 @@ void MessageBar::placeAtBottom()
     if (!parentWidget())
         return;
     const int width = parentWidget()->width() - 2;
-    setFixedWidth(width);
-    const int height = heightForWidth(width);
+    m_column->activate();
+    const int height = m_column->totalHeightForWidth(width);
     setGeometry(1, parentWidget()->height() - height - 1, width, height);
 }
 

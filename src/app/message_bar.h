@@ -2,27 +2,36 @@
 
 #include "workspace/platform_services.h"
 
-#include <QLabel>
+#include <QWidget>
 
-class QTimer;
+class QLabel;
+class QVBoxLayout;
 
 namespace tavrin {
 
-// The transient message at the bottom of the main window; a new one replaces the last.
-class MessageBar : public QLabel
+// The transient messages at the bottom of the main window. Each stays for its own duration:
+// a new message goes below the ones still showing instead of replacing them, so a quick
+// confirmation never hides the message before it.
+class MessageBar : public QWidget
 {
     Q_OBJECT
 public:
     explicit MessageBar(QWidget* parent);
 
     void showMessage(const QString& text, MessageTone tone, std::chrono::milliseconds duration);
-    MessageTone tone() const { return m_tone; }
+    // The messages showing, oldest first.
+    QStringList texts() const;
+    // The newest message showing, and its colour.
+    QString text() const;
+    MessageTone tone() const;
     // Keeps the bar at the bottom of its parent.
     void placeAtBottom();
 
 private:
-    QTimer* m_hideTimer;
-    MessageTone m_tone = MessageTone::standard;
+    void dismiss(QLabel* message);
+
+    QVBoxLayout* m_column;
+    QList<QLabel*> m_messages;
 };
 
 } // namespace tavrin

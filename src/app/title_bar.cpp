@@ -2,14 +2,17 @@
 
 #include "app/theme.h"
 #include "app/window_button.h"
+#include "app/window_system_requests.h"
 #include "panels/panel_icons.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolButton>
 #include <QWindow>
+#include <optional>
 
 namespace tavrin {
 
@@ -47,7 +50,10 @@ private:
     QString m_text;
 };
 
-// Pressing and dragging moves the window; a double click maximises or restores it.
+// Pressing and dragging moves the window; a double click maximises or restores it. The move
+// goes to the window system only once the pointer has travelled past the drag distance: a
+// window manager that takes over the pointer at the press would swallow the second click of
+// a double click.
 class DragArea : public QWidget
 {
 public:
@@ -62,11 +68,24 @@ public:
 protected:
     void mousePressEvent(QMouseEvent* event) override
     {
-        if (event->button() == Qt::LeftButton && window()->windowHandle())
-            window()->windowHandle()->startSystemMove();
+        if (event->button() == Qt::LeftButton)
+            m_pressedAt = event->globalPosition().toPoint();
     }
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        if (!m_pressedAt || !(event->buttons() & Qt::LeftButton))
+            return;
+        const QPoint travelled = event->globalPosition().toPoint() - *m_pressedAt;
+        if (travelled.manhattanLength() < QApplication::startDragDistance())
+            return;
+        m_pressedAt.reset();
+        if (QWindow* native = window()->windowHandle())
+            WindowSystemRequests::current().startMove(native);
+    }
+    void mouseReleaseEvent(QMouseEvent*) override { m_pressedAt.reset(); }
     void mouseDoubleClickEvent(QMouseEvent* event) override
     {
+        m_pressedAt.reset();
         if (event->button() != Qt::LeftButton)
             return;
         if (window()->isMaximized())
@@ -74,6 +93,9 @@ protected:
         else
             window()->showMaximized();
     }
+
+private:
+    std::optional<QPoint> m_pressedAt;
 };
 
 enum class Glyph { help, logout };

@@ -134,6 +134,10 @@ FileListPanel::FileListPanel(MyHomePageState& state, QWidget* parent)
 
     m_deselectAllButton->setObjectName(u"deselectAllButton"_qs);
     m_deselectAllButton->setIcon(icons::deselect(theme::onPrimary));
+    // Its room stays while it is hidden: the first tick must not move the rows under the pointer.
+    QSizePolicy keepRoom = m_deselectAllButton->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    m_deselectAllButton->setSizePolicy(keepRoom);
     column->addWidget(m_deselectAllButton);
 
     // The entry box and the ticked-files section share the height left by their stretch

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -21,6 +22,7 @@ BoundTextEdit::BoundTextEdit(FocusHandle* focus, QWidget* parent)
     , m_focus(focus)
 {
     setAcceptRichText(false);
+    setTabChangesFocus(true);
     setStyleSheet(u"QTextEdit[dimmed=\"true\"] { background: #F5F5F5; color: #9E9E9E; }"_qs);
     connect(focus, &FocusHandle::unfocusRequested, this, [this] {
         if (hasFocus())
@@ -55,6 +57,17 @@ void BoundTextEdit::setDimmed(bool dimmed)
     m_dimmed = dimmed;
     style()->unpolish(this);
     style()->polish(this);
+}
+
+void BoundTextEdit::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Tab && event->modifiers() == Qt::ControlModifier) {
+        if (!isReadOnly())
+            insertPlainText(u"\t"_qs);
+        event->accept();
+        return;
+    }
+    QTextEdit::keyPressEvent(event);
 }
 
 void BoundTextEdit::focusInEvent(QFocusEvent* event)
@@ -230,15 +243,6 @@ QLabel* boldLabel(const QString& text, QWidget* parent)
     font.setBold(true);
     label->setFont(font);
     return label;
-}
-
-bool isPressOutside(const QWidget& dialog, QObject* watched, QEvent* event)
-{
-    if (event->type() != QEvent::MouseButtonPress || !dialog.isVisible())
-        return false;
-    const auto* mouse = static_cast<QMouseEvent*>(event);
-    const auto* widget = qobject_cast<QWidget*>(watched);
-    return widget && widget->window() != &dialog && !dialog.geometry().contains(mouse->globalPosition().toPoint());
 }
 
 void showTooltipsAbove(QWidget* widget)

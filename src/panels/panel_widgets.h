@@ -13,7 +13,8 @@ namespace tavrin {
 class FocusHandle;
 
 // A multi-line plain-text field over a document that the workspace owns. Its focus is
-// reported to a focus handle, and the handle's requests move the focus.
+// reported to a focus handle, and the handle's requests move the focus. Tab moves the focus
+// on, as in any other field; Ctrl+Tab types a tab.
 class BoundTextEdit : public QTextEdit
 {
     Q_OBJECT
@@ -33,6 +34,7 @@ public:
     void reserveCorner(int right, int bottom) { setViewportMargins(0, 0, right, bottom); }
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
@@ -85,10 +87,6 @@ private:
 
 // A label in the bold form of its font, as section titles are drawn.
 QLabel* boldLabel(const QString& text, QWidget* parent);
-
-// Whether `event`, seen by an application-wide event filter, is a mouse press outside
-// `dialog` in another window: the press that closes a light dialog.
-bool isPressOutside(const QWidget& dialog, QObject* watched, QEvent* event);
 
 // Shows the tooltips of the given widget above it instead of under the pointer.
 void showTooltipsAbove(QWidget* widget);

@@ -193,6 +193,10 @@ RequestPanel::RequestPanel(MyHomePageState& state, QWidget* parent)
     m_rulesButton->setToolTip(u"配置脱敏规则"_qs);
     m_rulesButton->setIcon(icons::glyph(icons::Glyph::settings, theme::primary, 18));
     m_rulesButton->setAutoRaise(true);
+    // Its room stays while it is hidden, so switching the send mode moves nothing below.
+    QSizePolicy keepRoom = m_rulesButton->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    m_rulesButton->setSizePolicy(keepRoom);
     m_sendCompressed->addAfterLabel(m_rulesButton);
     auto* sendRow = new QHBoxLayout;
     sendRow->addWidget(m_sendOriginal, 1);

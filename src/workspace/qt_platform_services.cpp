@@ -74,6 +74,9 @@ QCoro::Task<std::optional<QString>> QtPlatformServices::pickImageFile(QString ti
 
 QCoro::Task<bool> QtPlatformServices::runLoginDialog(MyHomePageState& state)
 {
+    // The dialog is drawn inside the window; without one there is nowhere to ask.
+    if (!m_window)
+        co_return false;
     co_return co_await LoginDialog::run(state, m_window);
 }
 

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
@@ -132,27 +133,31 @@ private Q_SLOTS:
     {
         MyHomePageState& state = *m_workspace->state;
         state.phoneNumberController->setText(QString());
-        LoginDialog dialog(state, nullptr);
-        dialog.show();
-        auto* login = dialog.findChild<QPushButton*>(u"loginButton"_qs);
+        QWidget window;
+        window.resize(800, 600);
+        window.show();
+        QPointer<LoginDialog> dialog = new LoginDialog(state, &window);
+        QSignalSpy finished(dialog.data(), &InWindowDialog::finished);
+        dialog->open();
+        auto* login = dialog->findChild<QPushButton*>(u"loginButton"_qs);
         QTest::mouseClick(login, Qt::LeftButton);
-        QCOMPARE(dialog.findChild<QLabel*>(u"phoneNumberErrorLabel"_qs)->text(), u"手机号不能为空"_qs);
-        QCOMPARE(dialog.findChild<QLabel*>(u"passwordErrorLabel"_qs)->text(), u"密码不能为空"_qs);
-        QVERIFY(dialog.findChild<QLabel*>(u"passwordErrorLabel"_qs)->isVisible());
+        QCOMPARE(dialog->findChild<QLabel*>(u"phoneNumberErrorLabel"_qs)->text(), u"手机号不能为空"_qs);
+        QCOMPARE(dialog->findChild<QLabel*>(u"passwordErrorLabel"_qs)->text(), u"密码不能为空"_qs);
+        QVERIFY(dialog->findChild<QLabel*>(u"passwordErrorLabel"_qs)->isVisible());
         TestWorkspace::settle();
         QVERIFY(m_standIn.received().value(u"login").toArray().isEmpty());
 
         // While a login runs the dialog is busy and locked.
         QVERIFY(m_standIn.setMode(u"login"_qs, u"slow"_qs, 800));
-        QTest::keyClicks(dialog.findChild<QLineEdit*>(u"phoneNumberLineEdit"_qs), phone);
-        QTest::keyClicks(dialog.findChild<QLineEdit*>(u"passwordLineEdit"_qs), password);
+        QTest::keyClicks(dialog->findChild<QLineEdit*>(u"phoneNumberLineEdit"_qs), phone);
+        QTest::keyClicks(dialog->findChild<QLineEdit*>(u"passwordLineEdit"_qs), password);
         QTest::mouseClick(login, Qt::LeftButton);
         QVERIFY(state.isLoggingIn);
-        QVERIFY(dialog.findChild<QProgressBar*>(u"loginBusyIndicator"_qs)->isVisible());
+        QVERIFY(dialog->findChild<QProgressBar*>(u"loginBusyIndicator"_qs)->isVisible());
         QVERIFY(!login->isEnabled());
-        QVERIFY(!dialog.findChild<QLineEdit*>(u"passwordLineEdit"_qs)->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), 20000);
-        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QVERIFY(!dialog->findChild<QLineEdit*>(u"passwordLineEdit"_qs)->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 20000);
+        QCOMPARE(finished.first().first().toInt(), int(InWindowDialog::Accepted));
         QVERIFY(state.isLoggedIn);
         QCOMPARE(state.phoneNumberController->text(), phone);
     }

@@ -122,9 +122,10 @@ private Q_SLOTS:
     void opensEmpty()
     {
         Editor e;
-        QCOMPARE(e.dialog->windowTitle(), u"配置脱敏规则"_qs);
-        QCOMPARE(e.find<QLabel>(u"rulesTitleLabel"_qs)->text(), u"配置脱敏规则"_qs);
-        QVERIFY(e.dialog->isModal());
+        QCOMPARE(e.find<QLabel>(u"dialogTitleLabel"_qs)->text(), u"配置脱敏规则"_qs);
+        // Drawn inside its window, over the layer that keeps the window from the user.
+        QCOMPARE(e.dialog->window(), &e.window);
+        QVERIFY(e.window.findChild<QWidget*>(u"dialogLayer"_qs)->isVisible());
         QCOMPARE(e.find<QWidget>(u"rulesContent"_qs)->size(), QSize(500, 360));
         QCOMPARE(e.find<QPushButton>(u"addRuleButton"_qs)->text(), u"新增规则"_qs);
         QCOMPARE(e.find<QPushButton>(u"clearRulesButton"_qs)->text(), u"清空所有"_qs);
@@ -285,8 +286,8 @@ private Q_SLOTS:
     void onlyTheActionButtonsClose()
     {
         Editor e;
-        QTest::keyClick(e.dialog, Qt::Key_Escape);
-        QTest::mouseClick(&e.window, Qt::LeftButton, {}, QPoint(2, 2));
+        QTest::keyClick(e.fields().isEmpty() ? static_cast<QWidget*>(e.dialog) : e.fields().first(), Qt::Key_Escape);
+        QTest::mouseClick(e.window.windowHandle(), Qt::LeftButton, {}, QPoint(2, 2));
         TestWorkspace::settle();
         QVERIFY(e.dialog);
         QVERIFY(e.dialog->isVisible());

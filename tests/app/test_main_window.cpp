@@ -1,7 +1,13 @@
+#include "account/login_dialog.h"
+#include "anonymize/rules_editor_dialog.h"
+#include "app/application_setup.h"
+#include "app/dialog_layer.h"
+#include "app/edge_resizer.h"
 #include "app/help_dialog.h"
 #include "app/main_window.h"
 #include "app/message_bar.h"
 #include "app/title_bar.h"
+#include "app/window_system_requests.h"
 #include "common/debug_console.h"
 #include "settings/preferences_store.h"
 #include "support/memory_secret_store.h"
@@ -11,7 +17,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QJsonObject>
@@ -21,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 
 using namespace tavrin;
 using namespace tavrin::test;
@@ -44,6 +50,13 @@ struct Window
     {
         return page.findChild<T*>(name);
     }
+    QWindow* native() const { return page.windowHandle(); }
+    // The centre of a widget of the window, in the window's coordinates.
+    QPoint centreOf(const QString& name) const
+    {
+        const QWidget* widget = find<QWidget>(name);
+        return widget->mapTo(&page, widget->rect().center());
+    }
 
     QTemporaryDir config;
     PreferencesStore preferences;
@@ -52,13 +65,61 @@ struct Window
     MyHomePageState state;
     MyHomePage page;
 };
+// Puts recorders in place of the window system's move and resize for one test.
+struct WatchedWindowSystem
+{
+    WatchedWindowSystem()
+        : saved(WindowSystemRequests::current())
+    {
+        WindowSystemRequests::current() = {
+            [this](QWindow*) {
+                ++moves;
+                return true;
+            },
+            [this](QWindow*, Qt::Edges edges) {
+                resizes.append(edges);
+                return true;
+            },
+        };
+    }
+    ~WatchedWindowSystem() { WindowSystemRequests::current() = saved; }
+
+    WindowSystemRequests saved;
+    int moves = 0;
+    QList<Qt::Edges> resizes;
+};
+
+enum class DialogKind { help, login, loginWhileLoggingIn, rules };
+
+// Opens one of the window's dialogs the way the program does; the task waits for it.
+std::optional<QCoro::Task<>> openDialog(Window& window, DialogKind kind)
+{
+    switch (kind) {
+    case DialogKind::help:
+        QTest::mouseClick(window.native(), Qt::LeftButton, {}, window.centreOf(u"helpButton"_qs));
+        return std::nullopt;
+    case DialogKind::loginWhileLoggingIn:
+        window.state.setState([&] { window.state.isLoggingIn = true; });
+        [[fallthrough]];
+    case DialogKind::login:
+        return [](MyHomePageState& state) -> QCoro::Task<> { co_await state._showLoginDialog(); }(window.state);
+    case DialogKind::rules:
+        return _showAnonymizationRulesDialog(window.state, &window.page);
+    }
+    return std::nullopt;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(DialogKind)
 
 class TestMainWindow : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
+    // As the program sets itself up: its names, as the platform sees them, and the theme.
+    void initTestCase() { setUpApplication(*qApp); }
     void init() { console::setEchoToStandardError(false); }
 
     // Both pickers open a real file dialog over the window: a cancel gives nothing, a choice
@@ -108,6 +169,11 @@ private Q_SLOTS:
         QCOMPARE(window.page.size(), QSize(1200, 650));
         QCOMPARE(window.page.minimumSize(), QSize(900, 500));
         QCOMPARE(window.page.windowTitle(), u"Tavrin v0.1.317"_qs);
+        QCOMPARE(window.native()->title(), u"Tavrin v0.1.317"_qs);
+        // Qt appends a display name to every native title; there is none, so the task bar
+        // shows the title alone. The application keeps its own name.
+        QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
+        QCOMPARE(applicationTitle(), u"代码Tavrin"_qs);
         QVERIFY(window.page.windowFlags() & Qt::FramelessWindowHint);
         QCOMPARE(window.find<QWidget>(u"titleBar"_qs)->height(), 32);
 
@@ -175,7 +241,7 @@ private Q_SLOTS:
         auto* dialog = window.page.findChild<HelpDialog*>();
         QVERIFY(dialog);
         QVERIFY(dialog->isVisible());
-        QCOMPARE(dialog->windowTitle(), u"使用步骤"_qs);
+        QCOMPARE(dialog->title(), u"使用步骤"_qs);
         QCOMPARE(dialog->text(),
                  u"1. 选择工作目录\n2. 浏览并选择文件\n3. 输入项目介绍 (可选)\n4. 输入问题或需求\n"
                  u"5. 选择发送方式和生成方法\n6. 点击“生成提示词”\n7. 在右侧查看、编辑或选择历史提示词\n"
@@ -185,24 +251,138 @@ private Q_SLOTS:
         QTRY_VERIFY(!watched || !watched->isVisible());
     }
 
-    // A press inside the help dialog leaves it open; a press on the window outside it closes it.
-    void aPressOutsideClosesTheHelpDialog()
+    // Every dialog is drawn inside the window, over a layer that keeps the window from the
+    // user: presses go to the layer, never to the controls under it, and the keys go to the
+    // dialog. A press on the layer or Escape closes the help and login dialogs, the rules
+    // editor stays. Presses go through the window system, as a user's would.
+    void dialogsAreDrawnInsideTheWindow_data()
+    {
+        QTest::addColumn<DialogKind>("kind");
+        QTest::addColumn<bool>("escape");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("help, press outside") << DialogKind::help << false << true;
+        QTest::newRow("help, Escape") << DialogKind::help << true << true;
+        QTest::newRow("login, press outside") << DialogKind::login << false << true;
+        QTest::newRow("login, Escape") << DialogKind::login << true << true;
+        QTest::newRow("login opened while logging in, press outside")
+            << DialogKind::loginWhileLoggingIn << false << false;
+        QTest::newRow("rules, press outside") << DialogKind::rules << false << false;
+        QTest::newRow("rules, Escape") << DialogKind::rules << true << false;
+    }
+
+    void dialogsAreDrawnInsideTheWindow()
+    {
+        QFETCH(DialogKind, kind);
+        QFETCH(bool, escape);
+        QFETCH(bool, closes);
+        Window window;
+        std::optional<QCoro::Task<>> waiting = openDialog(window, kind);
+        QPointer<InWindowDialog> dialog = window.page.findChild<InWindowDialog*>();
+        QVERIFY(dialog && dialog->isVisible());
+
+        // Inside the main window: no window of its own, centred over a layer that covers all.
+        QCOMPARE(dialog->window(), &window.page);
+        for (QWindow* topLevel : QGuiApplication::topLevelWindows())
+            QVERIFY(!topLevel->isVisible() || topLevel == window.native());
+        auto* layer = window.page.findChild<DialogLayer*>();
+        QCOMPARE(layer->geometry(), window.page.rect());
+        QCOMPARE(dialog->mapTo(&window.page, dialog->rect().center()), window.page.rect().center());
+        QVERIFY(dialog->isAncestorOf(QApplication::focusWidget()));
+
+        // A press inside the dialog leaves it open.
+        QTest::mouseClick(window.native(), Qt::LeftButton, {}, dialog->mapTo(&window.page, QPoint(6, 6)));
+        QVERIFY(dialog && dialog->isOpen());
+
+        // Tab goes round the dialog's own controls and never behind it.
+        for (int i = 0; i < 12; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QVERIFY(dialog->isAncestorOf(QApplication::focusWidget()));
+        }
+
+        // The press lands on the choose-folder button under the layer.
+        const QPoint onAButton = window.centreOf(u"chooseDirectoryButton"_qs);
+        QVERIFY(!dialog->geometry().contains(onAButton));
+        if (escape)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        else
+            QTest::mouseClick(window.native(), Qt::LeftButton, {}, onAButton);
+        TestWorkspace::settle();
+        QCOMPARE(!dialog || !dialog->isVisible(), closes);
+        QCOMPARE(layer->isVisible(), !closes);
+        QVERIFY(!window.page.findChild<QFileDialog*>());
+        if (waiting)
+            QCOMPARE(waiting->isReady(), closes);
+        if (!closes && dialog)
+            dialog->reject();
+        if (waiting)
+            finish(std::move(*waiting));
+    }
+
+    // Near an edge or a corner the pointer shows the resize cursor, and a press there hands
+    // the resize to the window system. Offscreen there is none, so the request is watched.
+    void theEdgesResizeTheWindow_data()
+    {
+        QTest::addColumn<QPointF>("where"); // as a share of the window's width and height
+        QTest::addColumn<int>("edges");
+        QTest::addColumn<int>("cursor");
+        QTest::newRow("left") << QPointF(0, 0.5) << int(Qt::LeftEdge) << int(Qt::SizeHorCursor);
+        QTest::newRow("right") << QPointF(1, 0.5) << int(Qt::RightEdge) << int(Qt::SizeHorCursor);
+        QTest::newRow("top, over the title bar") << QPointF(0.5, 0) << int(Qt::TopEdge) << int(Qt::SizeVerCursor);
+        QTest::newRow("bottom") << QPointF(0.5, 1) << int(Qt::BottomEdge) << int(Qt::SizeVerCursor);
+        QTest::newRow("top left") << QPointF(0, 0) << int(Qt::TopEdge | Qt::LeftEdge) << int(Qt::SizeFDiagCursor);
+        QTest::newRow("bottom right") << QPointF(1, 1) << int(Qt::BottomEdge | Qt::RightEdge)
+                                      << int(Qt::SizeFDiagCursor);
+        QTest::newRow("top right, over the close button")
+            << QPointF(1, 0) << int(Qt::TopEdge | Qt::RightEdge) << int(Qt::SizeBDiagCursor);
+        QTest::newRow("bottom left") << QPointF(0, 1) << int(Qt::BottomEdge | Qt::LeftEdge) << int(Qt::SizeBDiagCursor);
+        QTest::newRow("inside") << QPointF(0.5, 0.5) << 0 << -1;
+    }
+
+    void theEdgesResizeTheWindow()
+    {
+        QFETCH(QPointF, where);
+        QFETCH(int, edges);
+        QFETCH(int, cursor);
+        Window window;
+        WatchedWindowSystem system;
+        const QSize size = window.page.size();
+        // Two pixels in from the border, within the edge's reach.
+        const QPoint point(qBound(2, qRound(where.x() * size.width()), size.width() - 3),
+                           qBound(2, qRound(where.y() * size.height()), size.height() - 3));
+
+        QTest::mouseMove(window.native(), point);
+        const QCursor* shown = QGuiApplication::overrideCursor();
+        QCOMPARE(shown ? int(shown->shape()) : -1, cursor);
+        QTest::mousePress(window.native(), Qt::LeftButton, {}, point);
+        QTest::mouseRelease(window.native(), Qt::LeftButton, {}, point);
+        QCOMPARE(system.resizes, edges ? QList<Qt::Edges>{Qt::Edges(edges)} : QList<Qt::Edges>{});
+        QCOMPARE(system.moves, 0);
+
+        // Leaving the edge gives the widgets their own cursors back.
+        QTest::mouseMove(window.native(), QPoint(size.width() / 2, size.height() / 2));
+        QVERIFY(!QGuiApplication::overrideCursor());
+    }
+
+    // A press on the title bar starts no move by itself: a window manager that takes the
+    // pointer at once would swallow the second click of a double click, which maximises.
+    void theTitleBarMovesWhenDraggedAndMaximisesOnADoubleClick()
     {
         Window window;
-        QTest::mouseClick(window.find<QToolButton>(u"helpButton"_qs), Qt::LeftButton);
-        QPointer<HelpDialog> dialog = window.page.findChild<HelpDialog*>();
-        QVERIFY(dialog && dialog->isVisible());
-        const auto press = [](QWidget* target, QPoint local) {
-            QMouseEvent event(QEvent::MouseButtonPress, QPointF(local), QPointF(target->mapToGlobal(local)),
-                              Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(target, &event);
-        };
-        press(dialog, QPoint(5, 5));
-        QVERIFY(dialog->isVisible());
-        const QPoint outside = window.page.mapFromGlobal(dialog->geometry().bottomRight() + QPoint(20, 20));
-        QVERIFY(window.page.rect().contains(outside));
-        press(&window.page, outside);
-        QTRY_VERIFY(!dialog || !dialog->isVisible());
+        WatchedWindowSystem system;
+        const QPoint start = window.centreOf(u"dragArea"_qs);
+        QTest::mousePress(window.native(), Qt::LeftButton, {}, start);
+        QTest::mouseMove(window.native(), start + QPoint(1, 1));
+        QCOMPARE(system.moves, 0);
+        QTest::mouseMove(window.native(), start + QPoint(QApplication::startDragDistance() + 4, 0));
+        QCOMPARE(system.moves, 1);
+        QTest::mouseRelease(window.native(), Qt::LeftButton, {}, start);
+
+        QTest::mouseDClick(window.native(), Qt::LeftButton, {}, start);
+        QVERIFY(window.page.isMaximized());
+        QTest::mouseDClick(window.native(), Qt::LeftButton, {}, start);
+        QVERIFY(!window.page.isMaximized());
+        QCOMPARE(system.moves, 1);
+        QVERIFY(system.resizes.isEmpty());
     }
 
     void aNarrowWindowCutsTheTitleButKeepsTheButtons()
@@ -226,6 +406,28 @@ private Q_SLOTS:
         QVERIFY(bar->isVisible());
         QCOMPARE(bar->text(), u"保存改动失败: x"_qs);
         QCOMPARE(bar->tone(), MessageTone::error);
+        QCOMPARE(bar->geometry().bottom(), window.page.height() - 2);
+    }
+
+    // A message that follows another at once does not hide it: each stays for its own time.
+    void twoMessagesInARowAreBothShown()
+    {
+        Window window;
+        window.platform.showMessage(u"截图上传成功"_qs, MessageTone::success, 4s);
+        window.platform.showMessage(u"提示词已生成"_qs, MessageTone::standard, 3s);
+        MessageBar* bar = window.page.messageBar();
+        // Messages of the start-up may still show above the two.
+        QCOMPARE(bar->texts().mid(bar->texts().size() - 2), QStringList({u"截图上传成功"_qs, u"提示词已生成"_qs}));
+        QList<QWidget*> shown;
+        for (QWidget* message : bar->findChildren<QWidget*>(u"messageLabel"_qs)) {
+            if (message->isVisible())
+                shown.append(message);
+        }
+        QCOMPARE(shown.size(), bar->texts().size());
+        shown = shown.mid(shown.size() - 2);
+        for (const QWidget* message : shown)
+            QVERIFY(message->height() > 20);
+        QVERIFY(shown[0]->geometry().bottom() < shown[1]->geometry().top());
         QCOMPARE(bar->geometry().bottom(), window.page.height() - 2);
     }
 

@@ -21,17 +21,6 @@
 using namespace tavrin;
 using namespace tavrin::test;
 
-namespace {
-QWidget* topLevel(const QString& objectName)
-{
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->objectName() == objectName && widget->isVisible())
-            return widget;
-    }
-    return nullptr;
-}
-} // namespace
-
 // The whole request a user makes, from picking the project to the written prompt, driven
 // through the three panels as a user would.
 class TestTypicalRequest : public QObject
@@ -104,7 +93,7 @@ private Q_SLOTS:
         QCOMPARE(state.sendMode, SendMode::compressedAndAnonymized);
         QTest::mouseClick(window.findChild<QAbstractButton*>(u"rulesButton"_qs), Qt::LeftButton);
         QWidget* rules = nullptr;
-        QTRY_VERIFY((rules = topLevel(u"rulesEditorDialog"_qs)));
+        QTRY_VERIFY((rules = window.findChild<QWidget*>(u"rulesEditorDialog"_qs)) && rules->isVisible());
         QTest::mouseClick(rules->findChild<QAbstractButton*>(u"addRuleButton"_qs), Qt::LeftButton);
         auto* original = rules->findChild<QLineEdit*>(u"originalStringLineEdit"_qs);
         QVERIFY(original);

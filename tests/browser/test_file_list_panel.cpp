@@ -397,6 +397,26 @@ private Q_SLOTS:
         QCOMPARE(fixture.entryIndex(u"a.txt"_qs).data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Unchecked);
     }
 
+    // The deselect-all button keeps its room while hidden: the first tick moves no row, so a
+    // quick second click lands on the row that was aimed at.
+    void theFirstTickMovesNoRow()
+    {
+        QTemporaryDir project;
+        const QString root = project.path();
+        makeFile(root + u"/a.txt"_qs);
+        makeFile(root + u"/b.txt"_qs);
+        PanelFixture fixture(root);
+        const auto rowTop = [&](const QString& name) {
+            return fixture.entryView()->viewport()->mapTo(
+                fixture.panel.get(), fixture.entryView()->visualRect(fixture.entryIndex(name)).topLeft());
+        };
+        const QPoint before = rowTop(u"b.txt"_qs);
+        QVERIFY(!fixture.deselectAllButton()->isVisible());
+        fixture.clickRow(u"a.txt"_qs);
+        QVERIFY(fixture.deselectAllButton()->isVisible());
+        QCOMPARE(rowTop(u"b.txt"_qs), before);
+    }
+
     void theCrossRemovesOneTickedFile()
     {
         QTemporaryDir project;

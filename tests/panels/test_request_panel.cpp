@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -401,6 +402,76 @@ private Q_SLOTS:
         QCOMPARE(documentText(p.state().projectIntroController), u"intro\nmore"_qs);
     }
 
+    // Tab moves the focus on, as in any field; Ctrl+Tab types a tab.
+    void tabMovesTheFocusAndCtrlTabTypesATab_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::newRow("introduction") << u"projectIntroTextEdit"_qs;
+        QTest::newRow("question") << u"promptTextEdit"_qs;
+    }
+
+    void tabMovesTheFocusAndCtrlTabTypesATab()
+    {
+        QFETCH(QString, field);
+        Panel p;
+        p.panel->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(p.panel.get()));
+        auto* edit = p.find<BoundTextEdit>(field);
+        edit->setFocus();
+        QTest::keyClicks(edit, u"a"_qs);
+        QTest::keyClick(edit, Qt::Key_Tab, Qt::ControlModifier);
+        QTest::keyClicks(edit, u"b"_qs);
+        QCOMPARE(edit->toPlainText(), u"a\tb"_qs);
+        QVERIFY(edit->hasFocus());
+
+        QTest::keyClick(edit, Qt::Key_Tab);
+        QCOMPARE(edit->toPlainText(), u"a\tb"_qs);
+        QVERIFY(!edit->hasFocus());
+        QVERIFY(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY(edit->hasFocus());
+    }
+
+    // Controls that come and go keep their room, so nothing below them moves under the
+    // pointer between two quick clicks.
+    void appearingControlsMoveNothingBelowThem_data()
+    {
+        QTest::addColumn<int>("screenshots");
+        QTest::addColumn<bool>("compressed");
+        QTest::newRow("the rules gear") << 0 << true;
+        QTest::newRow("the first thumbnail") << 1 << false;
+        QTest::newRow("all thumbnails") << 5 << false;
+    }
+
+    void appearingControlsMoveNothingBelowThem()
+    {
+        QFETCH(int, screenshots);
+        QFETCH(bool, compressed);
+        Panel p;
+        QTemporaryDir pictures;
+        const auto placeOf = [&](const QString& name) {
+            QWidget* widget = p.find<QWidget>(name);
+            return QRect(widget->mapTo(p.panel.get(), QPoint(0, 0)), widget->size());
+        };
+        const QStringList below{u"completeCodeOption"_qs, u"projectIntroTextEdit"_qs, u"addScreenshotButton"_qs,
+                                u"promptTextEdit"_qs};
+        QList<QRect> before;
+        for (const QString& name : below)
+            before.append(placeOf(name));
+
+        p.state().setState([&] {
+            for (int i = 0; i < screenshots; ++i)
+                p.state().screenshotPaths.append(makeFile(pictures.filePath(u"s%1.png"_qs.arg(i)), "not an image"));
+        });
+        if (compressed)
+            QTest::mouseClick(p.radio(u"sendCompressedOption"_qs), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QCOMPARE(p.rulesButton()->isVisible(), compressed);
+        QCOMPARE(p.panel->findChildren<QWidget*>(u"screenshotThumbnail"_qs).size(), screenshots);
+        for (qsizetype i = 0; i < below.size(); ++i)
+            QCOMPARE(placeOf(below[i]), before[i]);
+    }
+
     void introFieldIsThreeLinesHigh()
     {
         Panel p;
@@ -445,10 +516,9 @@ private Q_SLOTS:
         Panel p;
         QTest::mouseClick(p.radio(u"sendCompressedOption"_qs), Qt::LeftButton);
         QTest::mouseClick(p.rulesButton(), Qt::LeftButton);
-        auto* dialog = p.panel->findChild<RulesEditorDialog*>();
+        auto* dialog = p.panel->window()->findChild<RulesEditorDialog*>();
         QVERIFY(dialog);
         QVERIFY(dialog->isVisible());
-        QVERIFY(dialog->isModal());
         dialog->reject();
     }
 
