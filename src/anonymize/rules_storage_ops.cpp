@@ -21,6 +21,7 @@ void MyHomePageState::_loadAnonymizationRules(PreferencesStore& store)
     } catch (const Failure& failure) {
         console::writeLine(u"Error loading anonymization rules: "_qs + failure.description());
         anonymizationRules.clear();
+        store.markDamaged();
     }
 }
 

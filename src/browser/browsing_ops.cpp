@@ -67,7 +67,8 @@ QCoro::Task<> MyHomePageState::_pickDirectory()
             selectedFilePaths.clear();
             promptsSaveDirectoryPath = promptFolderPath(root);
         });
-        co_await storeSettings();
+        // A failing save is logged and never costs the user the folder they picked.
+        co_await _saveState();
         if (!self)
             co_return;
         _loadDirectoryContents(root);

@@ -2,19 +2,22 @@
 
 #include "common/durable_file.h"
 #include "common/failure.h"
+#include "common/regular_file.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLocale>
 #include <QStandardPaths>
 
 namespace tavrin {
 
 namespace {
-Failure wrongType(QStringView key, const char* expected)
+Failure wrongType(QStringView key, const char* expected, bool& damaged)
 {
+    damaged = true;
     return Failure(u"preference '"_qs + key + u"' does not hold " + QLatin1StringView(expected));
 }
 } // namespace
@@ -32,19 +35,41 @@ QString PreferencesStore::defaultFilePath()
 void PreferencesStore::reload()
 {
     m_values = {};
+    m_damaged = false;
+    try {
+        const std::optional<QByteArray> bytes = readRegularFile(m_filePath);
+        if (!bytes)
+            return;
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(*bytes, &error);
+        if (error.error != QJsonParseError::NoError)
+            throw Failure(u"preferences file is not valid JSON ("_qs + error.errorString() + u" at offset "
+                          + QString::number(error.offset) + u"): " + m_filePath);
+        if (!document.isObject())
+            throw Failure(u"preferences file does not hold a JSON object: "_qs + m_filePath);
+        m_values = document.object();
+    } catch (const Failure&) {
+        m_damaged = true;
+        throw;
+    }
+}
+
+std::optional<QString> PreferencesStore::keepDamagedFile(const QDateTime& now)
+{
+    m_damaged = false;
+    if (!QFileInfo(m_filePath).isFile())
+        return std::nullopt;
+    const QString stem = m_filePath + u".damaged-"
+        + QLocale(QLocale::English, QLocale::UnitedStates).toString(now, u"yyyyMMdd_HHmmss");
+    QString copy = stem;
+    for (int n = 2; QFileInfo::exists(copy); ++n)
+        copy = stem + u'_' + QString::number(n);
     QFile file(m_filePath);
-    if (!file.exists())
-        return;
-    if (!file.open(QIODevice::ReadOnly))
-        throw Failure(file.errorString() + u": " + m_filePath);
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
-    if (error.error != QJsonParseError::NoError)
-        throw Failure(u"preferences file is not valid JSON ("_qs + error.errorString() + u" at offset "
-                      + QString::number(error.offset) + u"): " + m_filePath);
-    if (!document.isObject())
-        throw Failure(u"preferences file does not hold a JSON object: "_qs + m_filePath);
-    m_values = document.object();
+    if (!file.copy(copy)) {
+        m_damaged = true;
+        throw Failure(u"cannot keep the damaged preferences file ("_qs + file.errorString() + u"): " + copy);
+    }
+    return copy;
 }
 
 std::optional<QString> PreferencesStore::readText(QStringView key) const
@@ -53,7 +78,7 @@ std::optional<QString> PreferencesStore::readText(QStringView key) const
     if (it == m_values.constEnd())
         return std::nullopt;
     if (!it->isString())
-        throw wrongType(key, "a text");
+        throw wrongType(key, "a text", m_damaged);
     return it->toString();
 }
 
@@ -63,13 +88,13 @@ std::optional<QStringList> PreferencesStore::readTextList(QStringView key) const
     if (it == m_values.constEnd())
         return std::nullopt;
     if (!it->isArray())
-        throw wrongType(key, "a list of texts");
+        throw wrongType(key, "a list of texts", m_damaged);
     QStringList list;
     const QJsonArray array = it->toArray();
     list.reserve(array.size());
     for (const QJsonValue& item : array) {
         if (!item.isString())
-            throw wrongType(key, "a list of texts");
+            throw wrongType(key, "a list of texts", m_damaged);
         list.append(item.toString());
     }
     return list;
@@ -81,7 +106,7 @@ std::optional<bool> PreferencesStore::readBool(QStringView key) const
     if (it == m_values.constEnd())
         return std::nullopt;
     if (!it->isBool())
-        throw wrongType(key, "a yes/no value");
+        throw wrongType(key, "a yes/no value", m_damaged);
     return it->toBool();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
@@ -18,9 +19,19 @@ public:
 
     const QString& filePath() const { return m_filePath; }
 
-    // Reads the file again. A missing file is an empty store; a file that is not a JSON
-    // object throws Failure and leaves the store empty, so the next commit writes a good file.
+    // Reads the file again. A missing file is an empty store. A file that is not a JSON
+    // object, or anything at the path that is not a regular file, throws Failure and leaves
+    // the store empty, so the next commit writes a good file.
     void reload();
+
+    // A file that failed to load, or that holds a value of the wrong type, is damaged: the
+    // user's settings are still in it, so it is kept aside before a commit replaces it.
+    bool holdsDamagedFile() const { return m_damaged; }
+    void markDamaged() { m_damaged = true; }
+    // Copies a damaged file to "<file>.damaged-yyyyMMdd_HHmmss" beside it (local time `now`)
+    // and returns the copy's path; nothing when there was no regular file to keep. Either way
+    // the file counts as kept. Throws Failure when the copy cannot be made.
+    std::optional<QString> keepDamagedFile(const QDateTime& now);
 
     std::optional<QString> readText(QStringView key) const;
     std::optional<QStringList> readTextList(QStringView key) const;
@@ -41,6 +52,8 @@ public:
 private:
     QString m_filePath;
     QJsonObject m_values;
+    // Set by a typed read too, which is why it is mutable.
+    mutable bool m_damaged = false;
 };
 
 } // namespace tavrin

@@ -8,9 +8,13 @@
 #include "workspace/document_text.h"
 #include "workspace/handles.h"
 #include "workspace/my_home_page_state.h"
+#include "workspace/platform_services.h"
+#include "workspace/prompt_display_document.h"
 
 #include <QFileInfo>
 #include <QTextDocument>
+
+using namespace std::chrono_literals;
 
 namespace tavrin {
 
@@ -27,6 +31,19 @@ bool isExistingFolder(const std::optional<QString>& path)
 }
 
 const QString tokenEntry = QString::fromUtf16(keys::userApiToken);
+
+// A damaged preferences file still holds the user's question, texts, rules and modes: before
+// the first save replaces it, it is copied aside and the user is told where, once.
+void keepDamagedPreferences(PreferencesStore& store, PlatformServices& platform)
+{
+    if (!store.holdsDamagedFile())
+        return;
+    const std::optional<QString> copy = store.keepDamagedFile(platform.currentDateTime());
+    if (!copy)
+        return;
+    console::writeLine(u"The damaged preferences file was kept as "_qs + *copy);
+    platform.showMessage(u"设置文件已损坏，无法读取，已另存为: "_qs + *copy, MessageTone::warning, 4s);
+}
 
 } // namespace
 
@@ -50,8 +67,10 @@ QCoro::Task<> MyHomePageState::_loadState()
         const std::optional<QString> storedPhone = store.readText(keys::userPhoneNumber);
 
         std::optional<QString> storedToken;
+        bool tokenRead = false;
         try {
             storedToken = co_await m_secrets.read(tokenEntry);
+            tokenRead = true;
         } catch (const Failure& failure) {
             // Without a credential store the rest of the settings must still come back: a
             // restore stopped here would have the next save write defaults over them all.
@@ -59,6 +78,9 @@ QCoro::Task<> MyHomePageState::_loadState()
         }
         if (!self)
             co_return;
+        // A store that cannot be read holds nothing this program could delete either.
+        if (!tokenRead || !storedToken)
+            m_tokenMayBeStored = false;
         const bool entryHoldsNothing = !storedToken || storedToken->isEmpty();
         if (entryHoldsNothing && store.contains(keys::userApiToken)) {
             storedToken = store.readText(keys::userApiToken);
@@ -74,6 +96,7 @@ QCoro::Task<> MyHomePageState::_loadState()
             if (!self)
                 co_return;
             if (moved) {
+                m_tokenMayBeStored = true;
                 store.remove(keys::userApiToken);
                 store.commit();
             }
@@ -143,7 +166,7 @@ void MyHomePageState::resetToNoProject()
     promptsSaveDirectoryPath.reset();
     savedPromptFiles.clear();
     selectedPromptFile.reset();
-    setPromptDisplayText(QString());
+    promptDisplayController->clear();
 }
 
 QCoro::Task<> MyHomePageState::_saveState()
@@ -158,6 +181,7 @@ QCoro::Task<> MyHomePageState::_saveState()
 QCoro::Task<> MyHomePageState::storeSettings()
 {
     PreferencesStore& store = m_preferences;
+    keepDamagedPreferences(store, m_platform);
     store.writeText(keys::initialDirectoryPath, initialDirectoryPath.value_or(QString()));
     store.writeText(keys::currentDirectoryPath, currentDirectoryPath.value_or(QString()));
     store.writeTextList(keys::selectedPaths, selectedFilePaths.toList());
@@ -173,12 +197,16 @@ QCoro::Task<> MyHomePageState::storeSettings()
         // The preferences reach the disk in one durable write before the credential store
         // is asked, so a failing credential store cannot cost the other settings.
         store.commit();
+        m_tokenMayBeStored = true; // from the moment the write is asked for
         co_await m_secrets.write(tokenEntry, userApiToken.value_or(QString()));
     } else {
         store.remove(keys::userPhoneNumber);
         store.remove(keys::userApiToken);
         store.commit();
-        co_await m_secrets.remove(tokenEntry);
+        // Without a credential store, or with nothing in it, there is nothing to delete, and a
+        // save that asked anyway would fail on every change.
+        if (m_tokenMayBeStored)
+            co_await m_secrets.remove(tokenEntry);
     }
 }
 

@@ -184,6 +184,9 @@ private:
     QMetaObject::Connection m_promptFocusConnection;
     QMetaObject::Connection m_displayFocusConnection;
     bool m_initialized = false;
+    // False while the credential store holds no token of this program's: its read at start-up
+    // found none or failed, and no write has been asked for since.
+    bool m_tokenMayBeStored = true;
 
     struct PromptDisplayFill
     {

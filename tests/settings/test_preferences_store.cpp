@@ -1,6 +1,7 @@
 #include "common/failure.h"
 #include "settings/preferences_store.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -8,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -80,6 +82,7 @@ private Q_SLOTS:
         default:
             QVERIFY_THROWS_EXCEPTION(Failure, store.readBool(u"k"));
         }
+        QVERIFY(store.holdsDamagedFile());
     }
 
     void aDamagedFileFailsToLoadAndTheNextCommitWritesAGoodOne_data()
@@ -97,10 +100,48 @@ private Q_SLOTS:
         writeRaw(path, content);
         PreferencesStore store(path);
         QVERIFY_THROWS_EXCEPTION(Failure, store.reload());
+        QVERIFY(store.holdsDamagedFile());
+        const QDateTime now(QDate(2024, 3, 15), QTime(14, 25, 7));
+        QCOMPARE(store.keepDamagedFile(now), path + u".damaged-20240315_142507"_qs);
+        QVERIFY(!store.holdsDamagedFile());
         store.writeText(u"promptText", u"q"_qs);
         store.commit();
         store.reload();
         QCOMPARE(store.readText(u"promptText"), u"q"_qs);
+        QVERIFY(!store.holdsDamagedFile());
+
+        QFile kept(path + u".damaged-20240315_142507"_qs);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), content);
+        // A second damaged file within the same second does not replace the first copy.
+        store.markDamaged();
+        QCOMPARE(store.keepDamagedFile(now), path + u".damaged-20240315_142507_2"_qs);
+    }
+
+    // Opening a FIFO for reading waits for a writer; a device may never end. Neither may hold
+    // up a start, and neither is settings to keep.
+    void somethingOtherThanAFileIsRefusedAtOnce_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("fifo") << u"fifo"_qs;
+        QTest::newRow("folder") << u"folder"_qs;
+        QTest::newRow("link to a device") << u"device"_qs;
+    }
+    void somethingOtherThanAFileIsRefusedAtOnce()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"p.json"_qs);
+        if (kind == u"fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else if (kind == u"folder")
+            QVERIFY(QDir().mkdir(path));
+        else
+            QVERIFY(QFile::link(u"/dev/zero"_qs, path));
+        PreferencesStore store(path);
+        QVERIFY_THROWS_EXCEPTION(Failure, store.reload());
+        QVERIFY(store.holdsDamagedFile());
+        QCOMPARE(store.keepDamagedFile(QDateTime::currentDateTime()), std::nullopt);
     }
 
     // A process killed in the middle of a save leaves the old or the new file, never a mix.

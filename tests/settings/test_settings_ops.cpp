@@ -1,4 +1,6 @@
 #include "common/debug_console.h"
+#include "common/failure.h"
+#include "settings/keychain_secret_store.h"
 #include "support/test_workspace.h"
 #include "workspace/handles.h"
 #include "workspace/my_home_page_state.h"
@@ -11,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
+#include <sys/stat.h>
 
 using namespace tavrin;
 using namespace tavrin::test;
@@ -19,6 +22,23 @@ namespace {
 QByteArray json(const QJsonObject& object)
 {
     return QJsonDocument(object).toJson();
+}
+
+// Whether a Secret Service answers here; the test command starts one and requires it.
+bool systemStoreAnswers(SecretStore& store)
+{
+    const bool required = qEnvironmentVariableIsSet("TAVRIN_REQUIRE_KEYRING");
+    // Without a session bus the store's first call waits for one to appear.
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") && !required)
+        return false;
+    try {
+        QCoro::waitFor(store.remove(u"probe"_qs));
+        return true;
+    } catch (const Failure& failure) {
+        if (required)
+            qFatal("no Secret Service: %s", qPrintable(failure.description()));
+        return false;
+    }
 }
 } // namespace
 
@@ -185,6 +205,38 @@ private Q_SLOTS:
         const QJsonObject stored = workspace.storedPreferences();
         QCOMPARE(stored[u"sendMode"_qs].toString(), u"original"_qs);
         QVERIFY(stored[u"selectedPaths"_qs].isArray());
+
+        // What the user had is kept beside, byte for byte, and the user is told once.
+        const QString kept = workspace.preferencesPath() + u".damaged-20240315_142507"_qs;
+        QCOMPARE(readAll(kept), content);
+        QCOMPARE(workspace.platform.messages.size(), 1);
+        QVERIFY(workspace.platform.messages[0].text.endsWith(kept));
+        QCOMPARE(workspace.platform.messages[0].tone, MessageTone::warning);
+        finish(state._saveState());
+        QCOMPARE(workspace.platform.messages.size(), 1);
+        QCOMPARE(QDir(workspace.configDir.path()).entryList(QDir::Files).size(), 2);
+    }
+
+    // Something other than a file at the preferences path must neither hang the start nor be
+    // mistaken for settings.
+    void aFifoOrAFolderAsThePreferencesFileIsALoadFailure_data()
+    {
+        QTest::addColumn<bool>("fifo");
+        QTest::newRow("fifo") << true;
+        QTest::newRow("folder") << false;
+    }
+    void aFifoOrAFolderAsThePreferencesFileIsALoadFailure()
+    {
+        QFETCH(bool, fifo);
+        TestWorkspace workspace;
+        const QByteArray path = QFile::encodeName(workspace.preferencesPath());
+        QVERIFY(fifo ? ::mkfifo(path.constData(), 0600) == 0 : QDir().mkdir(workspace.preferencesPath()));
+        console::Capture console;
+        MyHomePageState& state = workspace.start();
+        QVERIFY(console.anyStartsWith(u"Failed to load state: not a regular file"_qs));
+        QVERIFY(!state.isLoading);
+        QVERIFY(!state.initialDirectoryPath);
+        QVERIFY(workspace.platform.messages.isEmpty());
     }
 
     void damagedRulesAreDroppedButTheRestoreGoesOn_data()
@@ -206,8 +258,10 @@ private Q_SLOTS:
         QVERIFY(console.anyStartsWith(u"Error loading anonymization rules: "_qs));
         QVERIFY(state.anonymizationRules.isEmpty());
         QCOMPARE(state.promptTextController->toPlainText(), u"q"_qs);
-        // The reset save already replaced the damaged value.
+        // The reset save already replaced the damaged value, and kept the rules beside.
         QCOMPARE(workspace.storedPreferences()[u"anonymizationRules"_qs].toString(), u"[]"_qs);
+        const QString kept = workspace.preferencesPath() + u".damaged-20240315_142507"_qs;
+        QCOMPARE(QJsonDocument::fromJson(readAll(kept)).object()[u"anonymizationRules"_qs].toString(), rules);
     }
 
     void rulesAreStoredCompactInOrder()
@@ -299,6 +353,62 @@ private Q_SLOTS:
         QVERIFY(console.anyStartsWith(u"Failed to save state: "_qs));
         // The preferences were written before the credential store was asked.
         QCOMPARE(workspace.storedPreferences()[u"promptText"_qs].toString(), u"new question"_qs);
+    }
+
+    // With no credential store and nobody logged in there is no token to delete: saving, and
+    // the folder pick that waits for it, succeed.
+    void withoutACredentialStoreAndNoLoginAPickSucceeds()
+    {
+        QTemporaryDir project;
+        makeFile(project.path() + u"/main.c"_qs);
+        TestWorkspace workspace;
+        workspace.secrets.available = false;
+        MyHomePageState& state = workspace.start();
+        console::Capture console;
+        workspace.platform.queueDirectoryPick(project.path());
+        finish(state._pickDirectory());
+        TestWorkspace::settle();
+        QCOMPARE(state.initialDirectoryPath, project.path());
+        QCOMPARE(state.directoryEntries.size(), 1);
+        QVERIFY(!console.anyStartsWith(u"Failed to save state: "_qs));
+        for (const ShownMessage& message : workspace.platform.messages)
+            QVERIFY2(!message.text.startsWith(u"选择目录失败"_qs), qPrintable(message.text));
+        QCOMPARE(workspace.storedPreferences()[u"initialDirectoryPath"_qs].toString(), project.path());
+    }
+
+    // A save still waiting on the credential store when everything is destroyed must touch
+    // none of it when the store answers on a later turn of the event loop.
+    void aSaveThatOutlivesItsWorkspaceTouchesNothing_data()
+    {
+        QTest::addColumn<bool>("systemStore");
+        QTest::newRow("memory store") << false;
+        QTest::newRow("system credential store") << true;
+    }
+    void aSaveThatOutlivesItsWorkspaceTouchesNothing()
+    {
+        QFETCH(bool, systemStore);
+        QTemporaryDir config;
+        auto platform = std::make_unique<FakePlatformServices>();
+        auto preferences = std::make_unique<PreferencesStore>(config.filePath(u"preferences.json"_qs));
+        std::unique_ptr<SecretStore> secrets;
+        if (systemStore) {
+            secrets = std::make_unique<KeychainSecretStore>(u"Tavrin test"_qs);
+            if (!systemStoreAnswers(*secrets))
+                QSKIP("no Secret Service here");
+        } else {
+            secrets = std::make_unique<MemorySecretStore>();
+        }
+        auto state = std::make_unique<MyHomePageState>(*platform, *preferences, *secrets);
+        state->initState(); // the restore waits on the store's read
+        state->_saveState(); // and this save on its delete
+        state.reset();
+        secrets.reset();
+        preferences.reset();
+        platform.reset();
+        // Under the address sanitizer, a resumed wait that touches any of them fails here.
+        TestWorkspace::settle();
+        QTest::qWait(200);
+        TestWorkspace::settle();
     }
 };
 

@@ -1,10 +1,7 @@
 #include "support/fake_platform_services.h"
 
 #include "common/failure.h"
-
-#include <QCoro/QCoroTimer>
-
-using namespace std::chrono_literals;
+#include "support/lifetime.h"
 
 namespace tavrin::test {
 
@@ -13,7 +10,7 @@ QCoro::Task<std::optional<QString>> FakePlatformServices::pickDirectory(QString 
 {
     directoryPickRequests.append({title, startFolder});
     // A real picker returns on a later turn of the event loop.
-    co_await QCoro::sleepFor(0ms);
+    co_await nextTurn(m_lifetime.watch());
     if (!m_directoryFailures.isEmpty())
         throw Failure(m_directoryFailures.dequeue());
     if (m_directoryAnswers.isEmpty())
@@ -24,7 +21,7 @@ QCoro::Task<std::optional<QString>> FakePlatformServices::pickDirectory(QString 
 QCoro::Task<std::optional<QString>> FakePlatformServices::pickImageFile(QString title, QString filter)
 {
     imagePickRequests.append({title, filter});
-    co_await QCoro::sleepFor(0ms);
+    co_await nextTurn(m_lifetime.watch());
     if (m_imageAnswers.isEmpty())
         co_return std::nullopt;
     co_return m_imageAnswers.dequeue();
@@ -33,7 +30,7 @@ QCoro::Task<std::optional<QString>> FakePlatformServices::pickImageFile(QString 
 QCoro::Task<bool> FakePlatformServices::runLoginDialog(MyHomePageState& state)
 {
     ++loginDialogCount;
-    co_await QCoro::sleepFor(0ms);
+    co_await nextTurn(m_lifetime.watch());
     if (!loginDialog)
         co_return false;
     co_return co_await loginDialog(state);
@@ -47,7 +44,7 @@ void FakePlatformServices::showMessage(const QString& text, MessageTone tone, st
 QCoro::Task<> FakePlatformServices::pause(std::chrono::milliseconds duration)
 {
     pauses.append(duration);
-    co_await QCoro::sleepFor(0ms);
+    co_await nextTurn(m_lifetime.watch());
 }
 
 QCoro::Task<> FakePlatformServices::destroyWindow()

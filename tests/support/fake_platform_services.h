@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/lifetime.h"
 #include "workspace/platform_services.h"
 
 #include <QList>
@@ -66,6 +67,7 @@ private:
     QQueue<std::optional<QString>> m_directoryAnswers;
     QQueue<QString> m_directoryFailures;
     QQueue<std::optional<QString>> m_imageAnswers;
+    Lifetime m_lifetime;
 };
 
 } // namespace tavrin::test

@@ -1,10 +1,7 @@
 #include "support/memory_secret_store.h"
 
 #include "common/failure.h"
-
-#include <QCoro/QCoroTimer>
-
-using namespace std::chrono_literals;
+#include "support/lifetime.h"
 
 namespace tavrin::test {
 
@@ -18,7 +15,7 @@ void requireAvailable(bool available)
 
 QCoro::Task<std::optional<QString>> MemorySecretStore::read(QString key)
 {
-    co_await QCoro::sleepFor(0ms);
+    co_await nextTurn(m_lifetime.watch());
     requireAvailable(available);
     const auto it = entries.constFind(key);
     if (it == entries.constEnd())
@@ -28,14 +25,14 @@ QCoro::Task<std::optional<QString>> MemorySecretStore::read(QString key)
 
 QCoro::Task<> MemorySecretStore::write(QString key, QString value)
 {
-    co_await QCoro::sleepFor(0ms);
+    co_await nextTurn(m_lifetime.watch());
     requireAvailable(available);
     entries.insert(key, value);
 }
 
 QCoro::Task<> MemorySecretStore::remove(QString key)
 {
-    co_await QCoro::sleepFor(0ms);
+    co_await nextTurn(m_lifetime.watch());
     requireAvailable(available);
     entries.remove(key);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/secret_store.h"
+#include "support/lifetime.h"
 
 #include <QHash>
 
@@ -17,6 +18,9 @@ public:
 
     QHash<QString, QString> entries;
     bool available = true;
+
+private:
+    Lifetime m_lifetime;
 };
 
 } // namespace tavrin::test

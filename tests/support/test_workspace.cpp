@@ -16,6 +16,12 @@ TestWorkspace::TestWorkspace()
 {
 }
 
+TestWorkspace::~TestWorkspace()
+{
+    state.reset();
+    settle();
+}
+
 void TestWorkspace::writePreferences(const QByteArray& json) const
 {
     makeFile(preferencesPath(), json);

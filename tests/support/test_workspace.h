@@ -15,6 +15,9 @@ namespace tavrin::test {
 struct TestWorkspace
 {
     TestWorkspace();
+    // Drops the state and lets the work it started finish while the stores and the platform
+    // still exist: a waiting save would otherwise resume on them after they are gone.
+    ~TestWorkspace();
 
     QString preferencesPath() const { return configDir.filePath(u"preferences.json"_qs); }
     // Writes a preferences file (a JSON text) before the state restores it.

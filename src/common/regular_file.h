@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+namespace tavrin {
+
+// The whole content of the regular file at `path`, or nothing when there is no such file.
+// Anything else at the path (a folder, a FIFO, a device) is refused with Failure without
+// waiting: opening a FIFO for reading would block until a writer came.
+std::optional<QByteArray> readRegularFile(const QString& path);
+
+} // namespace tavrin
