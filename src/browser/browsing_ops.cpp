@@ -3,13 +3,12 @@
 #include "common/failure.h"
 #include "common/paths.h"
 #include "history/prompt_files.h"
-#include "workspace/document_text.h"
 #include "workspace/handles.h"
 #include "workspace/my_home_page_state.h"
 #include "workspace/platform_services.h"
+#include "workspace/prompt_display_document.h"
 
 #include <QCoro/QCoroTimer>
-#include <QTextDocument>
 
 using namespace std::chrono_literals;
 
@@ -23,10 +22,7 @@ QCoro::Task<> MyHomePageState::_pickDirectory()
     const QList<DirectoryEntry> shownEntries = directoryEntries;
     const QStringList shownPrompts = savedPromptFiles;
     const std::optional<QString> shownPrompt = selectedPromptFile;
-    // A prompt still going into the viewer is only partly there: a cancelled pick loads it
-    // again rather than put back a part that, edited and written back, would cut the file short.
-    const bool promptShownWhole = !isPromptDisplayFilling();
-    const QString shownPromptText = promptShownWhole ? documentText(promptDisplayController) : QString();
+    const PromptDisplayDocument::Content shownPromptText = promptDisplayController->content();
     const std::optional<QString> shownPromptFolder = promptsSaveDirectoryPath;
 
     setState([this] {
@@ -34,7 +30,7 @@ QCoro::Task<> MyHomePageState::_pickDirectory()
         directoryEntries.clear();
         savedPromptFiles.clear();
         selectedPromptFile.reset();
-        setPromptDisplayText(QString());
+        promptDisplayController->clear();
         promptsSaveDirectoryPath.reset();
     });
 
@@ -49,14 +45,9 @@ QCoro::Task<> MyHomePageState::_pickDirectory()
                 directoryEntries = shownEntries;
                 savedPromptFiles = shownPrompts;
                 selectedPromptFile = shownPrompt;
-                if (promptShownWhole)
-                    setPromptDisplayText(shownPromptText);
-                else
-                    showPromptDisplayHead(QString()); // locked until the prompt is in again
+                promptDisplayController->restore(shownPromptText);
                 promptsSaveDirectoryPath = shownPromptFolder;
             });
-            if (!promptShownWhole)
-                _loadSelectedPromptContent();
             m_platform.showMessage(u"您取消了目录选择"_qs, MessageTone::standard, 2s);
             co_return;
         }

@@ -83,18 +83,26 @@ std::optional<QString> decodeUtf8Strict(QByteArrayView bytes)
     return decoder.decode(bytes);
 }
 
-QString readUtf8File(const QString& path)
+QByteArray readUtf8FileBytes(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw Failure(file.errorString() + u": " + path);
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw Failure(file.errorString() + u": " + path);
-    std::optional<QString> text = decodeUtf8Strict(bytes);
-    if (!text)
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    if (!isValidUtf8(reinterpret_cast<const unsigned char*>(bytes.constData()), bytes.size()))
         throw Failure(u"文件不是有效的 UTF-8 编码: "_qs + path);
-    return *std::move(text);
+    return bytes;
+}
+
+QString readUtf8File(const QString& path)
+{
+    // The decoder would drop a second byte-order mark too; that one is content.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(readUtf8FileBytes(path));
 }
 
 } // namespace tavrin

@@ -17,4 +17,7 @@ qsizetype validUtf8SequenceLength(const unsigned char* data, qsizetype size, qsi
 // Reads a whole file as strict UTF-8; throws Failure with a readable text on any problem.
 QString readUtf8File(const QString& path);
 
+// The same check, keeping the file's bytes as they are (a leading byte-order mark dropped).
+QByteArray readUtf8FileBytes(const QString& path);
+
 } // namespace tavrin

@@ -8,11 +8,6 @@
 
 namespace tavrin {
 
-bool isStatusText(const QString& text)
-{
-    return text.startsWith(QStringView(statusTextPrefix));
-}
-
 QString promptFolderPath(const QString& root, const PathRules& rules)
 {
     return rules.join(root, QString::fromUtf16(promptFolderName));

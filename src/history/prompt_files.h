@@ -15,8 +15,6 @@ inline constexpr char16_t statusTextPrefix[] = u"[错误";
 inline constexpr char16_t statusReadFailed[] = u"[错误：读取文件失败]";
 inline constexpr char16_t statusFileMissing[] = u"[错误：文件不存在或已被删除]";
 
-bool isStatusText(const QString& text);
-
 QString promptFolderPath(const QString& root, const PathRules& rules = PathRules::host());
 
 // A prompt file's base name begins with "prompt_" and ends with ".txt", letter case included.

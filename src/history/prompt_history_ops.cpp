@@ -3,16 +3,15 @@
 #include "common/failure.h"
 #include "common/utf8_text.h"
 #include "history/prompt_files.h"
-#include "workspace/document_text.h"
+#include "history/prompt_text.h"
 #include "workspace/handles.h"
 #include "workspace/my_home_page_state.h"
 #include "workspace/platform_services.h"
+#include "workspace/prompt_display_document.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QTextDocument>
 #include <QtConcurrent/QtConcurrentRun>
 
 using namespace std::chrono_literals;
@@ -48,33 +47,19 @@ QCoro::Task<std::optional<QString>> MyHomePageState::_getOrCreatePromptsSaveDire
 namespace {
 struct PromptRead
 {
-    std::optional<QString> content;
+    std::optional<PromptText> content;
     QString failure;
 };
 
+// Runs on a worker: a prompt can be tens of megabytes, and finding its over-long lines means
+// looking at every byte.
 PromptRead readPrompt(const QString& path)
 {
     try {
-        return {readUtf8File(path), {}};
+        return {promptTextFromBytes(readUtf8FileBytes(path)), {}};
     } catch (const Failure& failure) {
         return {std::nullopt, failure.description()};
     }
-}
-
-// The first lines of a prompt, to show while the rest is read: the first 64 KiB up to their
-// last line end (a 0x0A byte is never part of a longer UTF-8 sequence, so the cut cannot
-// split a character). Nothing when they hold no line end or are not valid UTF-8; the whole
-// read decides then.
-std::optional<QString> readPromptHead(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.read(64 * 1024);
-    const qsizetype lineEnd = bytes.lastIndexOf('\n');
-    if (lineEnd < 0)
-        return std::nullopt;
-    return decodeUtf8Strict(QByteArrayView(bytes).first(lineEnd + 1));
 }
 } // namespace
 
@@ -83,7 +68,7 @@ void MyHomePageState::clearPromptHistory()
     setState([this] {
         savedPromptFiles.clear();
         selectedPromptFile.reset();
-        setPromptDisplayText(QString());
+        promptDisplayController->clear();
     });
 }
 
@@ -117,7 +102,7 @@ QCoro::Task<> MyHomePageState::_loadSavedPrompts(std::optional<QString> newlySav
             else if (!selectedPromptFile || !prompts.contains(*selectedPromptFile))
                 selectedPromptFile = prompts.first();
             if (!selectedPromptFile)
-                setPromptDisplayText(QString());
+                promptDisplayController->clear();
             else
                 _loadSelectedPromptContent();
         });
@@ -135,7 +120,7 @@ QCoro::Task<> MyHomePageState::_loadSelectedPromptContent()
     const QPointer<MyHomePageState> self(this);
     const quint64 load = ++m_promptLoad;
     if (!selectedPromptFile) {
-        setState([this] { setPromptDisplayText(QString()); });
+        setState([this] { promptDisplayController->clear(); });
         co_return;
     }
     const QString path = *selectedPromptFile;
@@ -143,35 +128,20 @@ QCoro::Task<> MyHomePageState::_loadSelectedPromptContent()
     // load shows what it read.
     const auto overtaken = [&] { return !self || m_promptLoad != load || selectedPromptFile != path; };
     if (QFileInfo::exists(path)) {
-        holdPromptDisplayFill();
-        // A long prompt shows its first lines while the rest is read, unless it is shown
-        // already: starting over would lose the place the user had scrolled to.
-        if (m_promptDisplaySource != path && QFileInfo(path).size() > promptDisplaySlice) {
-            QFuture<std::optional<QString>> heading = QtConcurrent::run([path] { return readPromptHead(path); });
-            const std::optional<QString> head = co_await heading;
-            if (overtaken())
-                co_return;
-            if (head)
-                setState([&] { showPromptDisplayHead(*head); });
-        }
-        // A prompt can be tens of megabytes: read and decode it off the UI thread.
         QFuture<PromptRead> reading = QtConcurrent::run([path] { return readPrompt(path); });
-        const PromptRead read = co_await reading;
+        PromptRead read = co_await reading;
         if (overtaken())
             co_return;
         if (read.content) {
-            setState([&] {
-                setPromptDisplayText(*read.content);
-                m_promptDisplaySource = path;
-            });
+            setState([&] { promptDisplayController->showPrompt(path, *std::move(read.content)); });
         } else {
             console::writeLine(u"读取提示词文件失败: "_qs + read.failure);
-            setState([this] { setPromptDisplayText(QString::fromUtf16(statusReadFailed)); });
+            setState([this] { promptDisplayController->showStatus(QString::fromUtf16(statusReadFailed)); });
         }
         co_return;
     }
     console::writeLine(u"错误：选中的提示词文件不存在: "_qs + path);
-    setState([this] { setPromptDisplayText(QString::fromUtf16(statusFileMissing)); });
+    setState([this] { promptDisplayController->showStatus(QString::fromUtf16(statusFileMissing)); });
     co_await _loadSavedPrompts();
 }
 
@@ -183,20 +153,18 @@ QCoro::Task<> MyHomePageState::_saveEditedPrompt()
         console::writeLine(u"正在生成提示词，暂时无法保存手动编辑。"_qs);
         co_return;
     }
-    // The document holds only part of the prompt yet: written back, it would cut the file short.
-    if (isPromptDisplayFilling()) {
-        console::writeLine(u"提示词尚未载入完毕，暂不保存。"_qs);
+    const PromptDisplayDocument& document = *promptDisplayController;
+    // Only an edit is written: rewriting an unchanged file gains nothing and could only lose.
+    // The text must also be the selected file's own (a status text stands for none) and whole
+    // (a cut view would cut the file short).
+    if (!document.isEdited() || document.file() != selectedPromptFile || document.isCut())
         co_return;
-    }
     const QString path = *selectedPromptFile;
-    const QString text = documentText(promptDisplayController);
-    // A status text stands in for content that could not be read; writing it would destroy
-    // the file it reports on.
-    if (isStatusText(text))
-        co_return;
+    const quint64 revision = document.revision();
     console::writeLine(u"保存编辑后的提示词到: "_qs + path);
     try {
-        writeTextFileDurably(path, text);
+        writeFileDurably(path, document.bytes());
+        promptDisplayController->markSaved(revision);
         console::writeLine(u"提示文件保存成功。"_qs);
     } catch (const Failure& failure) {
         console::writeLine(u"保存编辑后的提示文件失败 '"_qs + path + u"': " + failure.description());

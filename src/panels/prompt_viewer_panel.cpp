@@ -5,10 +5,11 @@
 #include "history/prompt_files.h"
 #include "panels/panel_icons.h"
 #include "panels/panel_widgets.h"
-#include "workspace/document_text.h"
+#include "panels/prompt_editor.h"
 #include "workspace/handles.h"
 #include "workspace/my_home_page_state.h"
 #include "workspace/platform_services.h"
+#include "workspace/prompt_display_document.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -16,13 +17,13 @@
 #include <QLabel>
 #include <QListView>
 #include <QPainter>
-#include <QPlainTextDocumentLayout>
-#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QStylePainter>
-#include <QTextDocument>
+#include <QStyledItemDelegate>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 using namespace std::chrono_literals;
@@ -75,7 +76,7 @@ PromptViewerPanel::PromptViewerPanel(MyHomePageState& state, QWidget* parent)
     , m_state(state)
     , m_focus(state.promptDisplayFocusNode)
     , m_copyButton(new QToolButton(this))
-    , m_textEdit(new QPlainTextEdit(this))
+    , m_editor(new PromptEditor(*state.promptDisplayController, this))
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);
@@ -96,35 +97,42 @@ PromptViewerPanel::PromptViewerPanel(MyHomePageState& state, QWidget* parent)
     header->addWidget(m_copyButton);
     column->addLayout(header);
 
-    // A plain-text layout lays out only what is on screen, so a prompt of 20 MB opens at
-    // once and typing in it stays fluid; the rich-text layout would lay out all of it.
-    QTextDocument* document = m_state.promptDisplayController;
-    if (!qobject_cast<QPlainTextDocumentLayout*>(document->documentLayout()))
-        document->setDocumentLayout(new QPlainTextDocumentLayout(document));
-    m_textEdit->setObjectName(u"promptDisplayTextEdit"_qs);
-    m_textEdit->setDocument(document);
-    m_textEdit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    m_textEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    QFont small = m_textEdit->font();
-    small.setPixelSize(13);
-    m_textEdit->setFont(small);
-    m_textEdit->setStyleSheet(u"QPlainTextEdit[dimmed=\"true\"] { background: #EEEEEE; }"
-                              u"QPlainTextEdit[status=\"true\"] { color: %1; }"_qs.arg(theme::error.name()));
-    m_textEdit->installEventFilter(this);
-    column->addWidget(m_textEdit, 1);
+    column->addWidget(buildCutNote());
+    m_editor->setObjectName(u"promptDisplayEditor"_qs);
+    m_editor->setStyleSheet(u"tavrin--PromptEditor { border: 1px solid #BDBDBD; }"_qs);
+    m_editor->installEventFilter(this);
+    column->addWidget(m_editor, 1);
 
     column->addWidget(buildHistoryLine());
 
     connect(m_copyButton, &QToolButton::clicked, this, &PromptViewerPanel::copyPrompt);
-    connect(document, &QTextDocument::contentsChanged, this, &PromptViewerPanel::redrawTextLook);
-    connect(m_state.promptDisplayFocusNode, &FocusHandle::unfocusRequested, m_textEdit,
-            [this] { m_textEdit->clearFocus(); });
-    connect(m_state.promptDisplayScrollController, &ScrollHandle::jumpToTopRequested, m_textEdit, [this] {
-        m_textEdit->moveCursor(QTextCursor::Start);
-        m_textEdit->ensureCursorVisible();
-    });
+    connect(m_state.promptDisplayController, &PromptDisplayDocument::changed, this, &PromptViewerPanel::redrawTextLook);
+    connect(m_state.promptDisplayFocusNode, &FocusHandle::unfocusRequested, m_editor,
+            [this] { m_editor->clearFocus(); });
+    connect(m_state.promptDisplayScrollController, &ScrollHandle::jumpToTopRequested, m_editor,
+            [this] { m_editor->SendScintilla(QsciScintillaBase::SCI_DOCUMENTSTART); });
     connect(&m_state, &MyHomePageState::changed, this, &PromptViewerPanel::redraw);
     redraw();
+}
+
+QWidget* PromptViewerPanel::buildCutNote()
+{
+    m_cutNote = new QWidget(this);
+    m_cutNote->setObjectName(u"cutNote"_qs);
+    auto* row = new QHBoxLayout(m_cutNote);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* text = new QLabel(u"此提示词有过长的行，只显示了每行的开头部分，不能在此编辑。"_qs, m_cutNote);
+    text->setObjectName(u"cutNoteLabel"_qs);
+    text->setWordWrap(true);
+    QPalette warning = text->palette();
+    warning.setColor(QPalette::WindowText, theme::error);
+    text->setPalette(warning);
+    auto* open = new QPushButton(u"用系统编辑器打开"_qs, m_cutNote);
+    open->setObjectName(u"openInSystemEditorButton"_qs);
+    row->addWidget(text, 1);
+    row->addWidget(open);
+    connect(open, &QPushButton::clicked, this, &PromptViewerPanel::openInSystemEditor);
+    return m_cutNote;
 }
 
 QWidget* PromptViewerPanel::buildHistoryLine()
@@ -149,6 +157,9 @@ QWidget* PromptViewerPanel::buildHistoryLine()
     m_historyComboBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_historyComboBox->setMinimumContentsLength(8);
     m_historyComboBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The default delegate draws the popup's entries as menu items, which the style sheet
+    // leaves white on white when highlighted; a styled one follows the list's own rules.
+    m_historyComboBox->setItemDelegate(new QStyledItemDelegate(m_historyComboBox));
     if (auto* popup = qobject_cast<QListView*>(m_historyComboBox->view()))
         popup->setTextElideMode(Qt::ElideRight);
     history->addWidget(m_historyLabel);
@@ -169,22 +180,10 @@ QWidget* PromptViewerPanel::buildHistoryLine()
 
 bool PromptViewerPanel::isEditable() const
 {
-    return !m_state.isGenerating && !m_state.isPromptDisplayFilling() && m_state.selectedPromptFile
-        && !m_state.selectedPromptFile->isEmpty();
-}
-
-bool PromptViewerPanel::isStatusTextShown() const
-{
-    // Only the first characters are looked at: the prompt may be many megabytes.
-    const QTextDocument* document = m_state.promptDisplayController;
-    const QStringView prefix(statusTextPrefix);
-    if (document->characterCount() <= prefix.size())
-        return false;
-    for (qsizetype i = 0; i < prefix.size(); ++i) {
-        if (document->characterAt(static_cast<int>(i)) != prefix[i])
-            return false;
-    }
-    return true;
+    // A cut view stays read-only: it does not hold the whole text, so an edit could not be
+    // written back.
+    return !m_state.isGenerating && m_state.selectedPromptFile && !m_state.selectedPromptFile->isEmpty()
+        && !m_state.promptDisplayController->isCut();
 }
 
 QString PromptViewerPanel::hint() const
@@ -203,10 +202,8 @@ QString PromptViewerPanel::hint() const
 void PromptViewerPanel::redraw()
 {
     const bool editable = isEditable();
-    m_textEdit->setReadOnly(!editable);
-    const QString shownHint = hint();
-    if (m_textEdit->placeholderText() != shownHint)
-        m_textEdit->setPlaceholderText(shownHint);
+    m_editor->setReadOnly(!editable);
+    m_editor->setHint(hint());
     m_dimmed = !editable;
     redrawTextLook();
     redrawHistory();
@@ -214,25 +211,13 @@ void PromptViewerPanel::redraw()
 
 void PromptViewerPanel::redrawTextLook()
 {
-    const bool status = isStatusTextShown();
-    // A copy taken while a long prompt is still going in would hold only part of it.
-    const bool copyable = !m_state.promptDisplayController->isEmpty() && !status && !m_state.isPromptDisplayFilling();
+    const PromptDisplayDocument& document = *m_state.promptDisplayController;
+    const bool status = document.looksLikeStatusText();
+    const bool copyable = !document.isEmpty() && !status;
     m_copyButton->setEnabled(copyable);
     m_copyButton->setToolTip(copyable ? u"复制提示词内容"_qs : u"无内容可复制"_qs);
-    applyLook(m_dimmed, status);
-}
-
-void PromptViewerPanel::applyLook(bool dimmed, bool status)
-{
-    const QVariant applied = m_textEdit->property("dimmed");
-    if (applied.isValid() && applied.toBool() == dimmed && m_textEdit->property("status").toBool() == status)
-        return;
-    m_textEdit->setProperty("dimmed", dimmed);
-    m_textEdit->setProperty("status", status);
-    // Style sheets read properties only when the widget is polished again.
-    m_textEdit->style()->unpolish(m_textEdit);
-    m_textEdit->style()->polish(m_textEdit);
-    m_textEdit->update();
+    m_editor->setLook(m_dimmed, status);
+    m_cutNote->setVisible(document.isCut());
 }
 
 void PromptViewerPanel::redrawHistory()
@@ -258,8 +243,15 @@ void PromptViewerPanel::redrawHistory()
 
 void PromptViewerPanel::copyPrompt()
 {
-    m_state.platform().setClipboardText(documentText(m_state.promptDisplayController));
+    // The whole text, also when only a cut view of it is shown.
+    m_state.platform().setClipboardText(m_state.promptDisplayController->toPlainText());
     m_state.platform().showMessage(u"提示词内容已复制到剪贴板"_qs, MessageTone::standard, 2s);
+}
+
+void PromptViewerPanel::openInSystemEditor()
+{
+    if (const std::optional<QString>& file = m_state.promptDisplayController->file())
+        m_state.platform().openUrl(QUrl::fromLocalFile(*file));
 }
 
 void PromptViewerPanel::chooseHistoryEntry(int index)
@@ -277,7 +269,7 @@ void PromptViewerPanel::chooseHistoryEntry(int index)
 
 bool PromptViewerPanel::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_textEdit && m_focus) {
+    if (watched == m_editor && m_focus) {
         if (event->type() == QEvent::FocusIn)
             m_focus->setHasFocus(true);
         else if (event->type() == QEvent::FocusOut)

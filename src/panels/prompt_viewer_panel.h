@@ -6,13 +6,13 @@
 
 class QComboBox;
 class QLabel;
-class QPlainTextEdit;
 class QToolButton;
 
 namespace tavrin {
 
 class FocusHandle;
 class MyHomePageState;
+class PromptEditor;
 
 // The right panel: the selected prompt, editable in place (written back when it loses the
 // focus), copied to the clipboard with one click, and the history of saved prompts in a
@@ -22,7 +22,7 @@ class PromptViewerPanel : public QWidget
     Q_OBJECT
 public:
     // Redraws itself on every changed() of `state`, which must outlive the panel. The text
-    // area shows the state's prompt document itself, so edits go straight into it.
+    // area shows the state's prompt document, and the user's edits go straight into it.
     explicit PromptViewerPanel(MyHomePageState& state, QWidget* parent = nullptr);
 
     void redraw();
@@ -31,24 +31,25 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QWidget* buildCutNote();
     QWidget* buildHistoryLine();
-    // What depends on the text itself: the copy button and the error colour. Runs on every
-    // edit too, so it only looks at the first characters.
+    // What depends on the text itself: the copy button, the error colour and the note on a
+    // cut view. Runs on every edit too, so it only looks at the first characters.
     void redrawTextLook();
     void redrawHistory();
-    void applyLook(bool dimmed, bool status);
 
     bool isEditable() const;
-    bool isStatusTextShown() const;
     QString hint() const;
 
     void copyPrompt();
+    void openInSystemEditor();
     void chooseHistoryEntry(int index);
 
     MyHomePageState& m_state;
     QPointer<FocusHandle> m_focus;
     QToolButton* m_copyButton;
-    QPlainTextEdit* m_textEdit;
+    PromptEditor* m_editor;
+    QWidget* m_cutNote;
     QWidget* m_historyLine;
     QLabel* m_historyLabel;
     QComboBox* m_historyComboBox;

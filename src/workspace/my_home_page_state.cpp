@@ -1,12 +1,10 @@
 #include "workspace/my_home_page_state.h"
 
-#include "workspace/document_text.h"
 #include "workspace/handles.h"
 #include "workspace/platform_services.h"
+#include "workspace/prompt_display_document.h"
 
-#include <QTextCursor>
 #include <QTextDocument>
-#include <QTimer>
 #include <build_settings.h>
 
 namespace tavrin {
@@ -33,7 +31,7 @@ MyHomePageState::MyHomePageState(PlatformServices& platform, PreferencesStore& p
     , phoneNumberController(new TextController(this))
     , passwordController(new TextController(this))
     , fullScreenEditorFocusNode(new FocusHandle(this))
-    , promptDisplayController(newTextDocument(this))
+    , promptDisplayController(new PromptDisplayDocument(this))
     , promptDisplayScrollController(new ScrollHandle(this))
     , promptDisplayFocusNode(new FocusHandle(this))
     , m_platform(platform)
@@ -102,96 +100,6 @@ void MyHomePageState::_handleFocusChange()
 {
     if (!projectIntroFocusNode->hasFocus() && !promptTextFocusNode->hasFocus())
         _saveState();
-}
-
-void MyHomePageState::setPromptDisplayText(const QString& text)
-{
-    m_promptDisplaySource.reset();
-    if (m_promptFill.active) {
-        const QStringView shown = QStringView(m_promptFill.text).first(m_promptFill.done);
-        // A load that finds the same prompt, or all of one whose first lines are shown, goes
-        // on from what the document holds.
-        if (text.startsWith(shown) && promptDisplayController->characterCount() - 1 == shown.size()) {
-            startPromptDisplayFill(text, shown.size());
-            return;
-        }
-        stopPromptDisplayFill();
-    }
-    // A whole-text comparison of a large prompt costs about as much as setting it: a length
-    // that differs settles the question at once.
-    const bool sameLength = promptDisplayController->characterCount() - 1 == text.size();
-    if (sameLength && documentText(promptDisplayController) == text)
-        return;
-    if (text.size() > promptDisplaySlice)
-        startPromptDisplayFill(text, 0);
-    else
-        promptDisplayController->setPlainText(text);
-}
-
-void MyHomePageState::showPromptDisplayHead(const QString& head)
-{
-    m_promptDisplaySource.reset();
-    if (!m_promptFill.active)
-        promptDisplayController->setUndoRedoEnabled(false);
-    promptDisplayController->setPlainText(head);
-    m_promptFill = {true, head, head.size(), m_promptFill.id + 1};
-}
-
-void MyHomePageState::holdPromptDisplayFill()
-{
-    if (m_promptFill.active)
-        ++m_promptFill.id;
-}
-
-void MyHomePageState::startPromptDisplayFill(const QString& text, qsizetype done)
-{
-    if (!m_promptFill.active)
-        promptDisplayController->setUndoRedoEnabled(false); // it would keep a copy of every slice
-    m_promptFill = {true, text, done, m_promptFill.id + 1};
-    if (done == 0 || done < text.size())
-        appendPromptDisplaySlice();
-    if (m_promptFill.done < m_promptFill.text.size())
-        queuePromptDisplaySlice();
-    else
-        stopPromptDisplayFill();
-}
-
-void MyHomePageState::appendPromptDisplaySlice()
-{
-    const qsizetype from = m_promptFill.done;
-    const qsizetype end = documentSliceEnd(m_promptFill.text, from, promptDisplaySlice);
-    const QString slice = m_promptFill.text.sliced(from, end - from);
-    if (from == 0) {
-        promptDisplayController->setPlainText(slice);
-    } else {
-        QTextCursor cursor(promptDisplayController);
-        cursor.movePosition(QTextCursor::End);
-        cursor.insertText(slice);
-    }
-    m_promptFill.done = end;
-}
-
-void MyHomePageState::queuePromptDisplaySlice()
-{
-    // A posted call runs on the next turn of the event loop, after what is already waiting
-    // there: input, and the paint of the slice before.
-    QTimer::singleShot(0, this, [this, fill = m_promptFill.id] {
-        if (!m_promptFill.active || m_promptFill.id != fill)
-            return;
-        appendPromptDisplaySlice();
-        if (m_promptFill.done < m_promptFill.text.size())
-            queuePromptDisplaySlice();
-        else
-            setState([this] { stopPromptDisplayFill(); });
-    });
-}
-
-void MyHomePageState::stopPromptDisplayFill()
-{
-    promptDisplayController->setUndoRedoEnabled(true);
-    // As after setPlainText(): what was loaded is the unmodified state.
-    promptDisplayController->setModified(false);
-    m_promptFill = {false, {}, 0, m_promptFill.id + 1};
 }
 
 } // namespace tavrin

@@ -4,6 +4,7 @@
 #include "browser/directory_entry.h"
 #include "workspace/modes.h"
 #include "workspace/ordered_path_set.h"
+#include "workspace/prompt_display_document.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -92,7 +93,7 @@ public:
     QPointer<OverlayHandle> fullScreenEditorOverlay;
     FocusHandle* fullScreenEditorFocusNode;
     QList<AnonymizationRule> anonymizationRules;
-    QTextDocument* promptDisplayController;
+    PromptDisplayDocument* promptDisplayController;
     ScrollHandle* promptDisplayScrollController;
     FocusHandle* promptDisplayFocusNode;
     QStringList savedPromptFiles;
@@ -119,11 +120,6 @@ public:
     void _navigateBack();
 
     // ---- Prompt history ----
-    // True while a long prompt is still going into the viewer: the viewer is read-only then,
-    // and its text is never written back, since the document does not hold all of it.
-    bool isPromptDisplayFilling() const { return m_promptFill.active; }
-    // Characters put into the viewer per turn of the event loop: some 20 ms of work.
-    static constexpr qsizetype promptDisplaySlice = 256 * 1024;
     QCoro::Task<std::optional<QString>> _getOrCreatePromptsSaveDirectory();
     QCoro::Task<> _loadSavedPrompts(std::optional<QString> newlySavedFile = std::nullopt);
     QCoro::Task<> _loadSelectedPromptContent();
@@ -158,19 +154,6 @@ private:
     QCoro::Task<> storeSettings();
     void resetToNoProject();
     void clearPromptHistory();
-    // Makes `text` the viewer's whole text. One too long to put into the document at once
-    // goes in a slice per turn of the event loop, the first slice at once, so that the window
-    // keeps painting and taking input; the viewer is locked until the last slice is in.
-    void setPromptDisplayText(const QString& text);
-    // Shows the first lines of a long prompt, locked, while the load reads the rest.
-    void showPromptDisplayHead(const QString& head);
-    // A new load takes over: the running fill stops, and the viewer stays locked until the
-    // load puts its text in.
-    void holdPromptDisplayFill();
-    void startPromptDisplayFill(const QString& text, qsizetype done);
-    void appendPromptDisplaySlice();
-    void queuePromptDisplaySlice();
-    void stopPromptDisplayFill();
     // Shared with running requests, so that a reply that arrives after the state is gone
     // still finds its network manager.
     std::shared_ptr<NetworkContext> network();
@@ -188,17 +171,6 @@ private:
     // found none or failed, and no write has been asked for since.
     bool m_tokenMayBeStored = true;
 
-    struct PromptDisplayFill
-    {
-        bool active = false; // the document does not hold all of the viewer's text yet
-        QString text; // all of that text, or its first lines while the load reads the rest
-        qsizetype done = 0; // how much of `text` the document holds
-        quint64 id = 0; // changes when a fill starts or stops, so that a queued slice can tell
-    };
-    PromptDisplayFill m_promptFill;
-    // The prompt file the viewer shows whole, so that loading it again keeps what is shown
-    // instead of starting over from its first lines.
-    std::optional<QString> m_promptDisplaySource;
     quint64 m_promptLoad = 0; // counts the loads; only the latest one shows what it read
 };
 

@@ -1,2 +1,1 @@
 tavrin_add_test(test_file_list_panel SOURCES browser/test_file_list_panel.cpp)
-tavrin_add_test(test_prompt_viewer_panel SOURCES panels/test_prompt_viewer_panel.cpp)

@@ -1,5 +1,6 @@
 #include "common/debug_console.h"
 #include "history/prompt_files.h"
+#include "history/prompt_text.h"
 #include "support/test_workspace.h"
 #include "workspace/handles.h"
 #include "workspace/my_home_page_state.h"
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextDocument>
 
 using namespace tavrin;
 using namespace tavrin::test;
@@ -122,6 +122,81 @@ private Q_SLOTS:
         TestWorkspace::settle();
         QCOMPARE(readAll(prompt), u"新的 text\u00A0with no-break space"_qs.toUtf8());
         QCOMPARE(console.lines(), QStringList({u"保存编辑后的提示词到: "_qs + prompt, u"提示文件保存成功。"_qs}));
+    }
+
+    void onlyAnEditIsWrittenBackAndByteForByte_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("editAt"); // -1: no edit
+        QTest::addColumn<QByteArray>("written"); // the file after leaving the viewer
+        const QByteArray crlf = "line one\r\nline two\r\n\r\nline four";
+        QTest::newRow("CR LF, not edited") << crlf << -1 << crlf;
+        QTest::newRow("CR LF, edited") << crlf << 8 << QByteArray("line one!\r\nline two\r\n\r\nline four");
+        QTest::newRow("byte-order mark, not edited")
+            << QByteArray("\xEF\xBB\xBFtext") << -1 << QByteArray("\xEF\xBB\xBFtext");
+        const QByteArray overlong = "head\n" + QByteArray(5 * 1024 * 1024, 'a') + "\ntail";
+        QTest::newRow("a 5 MiB line") << overlong << -1 << overlong;
+    }
+
+    void onlyAnEditIsWrittenBackAndByteForByte()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, editAt);
+        QFETCH(QByteArray, written);
+        QTemporaryDir project;
+        const QString prompt = makeFile(project.path() + u"/.qzr_prompts/prompt_20240101_090000.txt"_qs, bytes);
+        TestWorkspace workspace;
+        MyHomePageState& state = workspace.startOn(project.path());
+        PromptDisplayDocument& document = *state.promptDisplayController;
+        QTRY_COMPARE(document.file(), prompt); // read on a worker
+        QVERIFY(!document.isEdited());
+
+        console::Capture console;
+        state.promptDisplayFocusNode->setHasFocus(true);
+        if (editAt >= 0)
+            document.replaceBytes(editAt, 0, "!"); // as the editor reports a key press
+        state.promptDisplayFocusNode->setHasFocus(false);
+        TestWorkspace::settle();
+        QVERIFY(readAll(prompt) == written);
+        QCOMPARE(console.anyStartsWith(u"保存编辑后的提示词到"_qs), editAt >= 0);
+        QVERIFY(!document.isEdited());
+        // Closing the window saves again: only a later edit is written.
+        finish(state._saveEditedPrompt());
+        QVERIFY(readAll(prompt) == written);
+    }
+
+    void longLinesAreCutForShowing_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("cut");
+        QTest::addColumn<QByteArray>("shownStart"); // what the shown text begins with
+        const QByteArray wide = QByteArray("\xE7\xBC\x96").repeated(10); // 30 bytes, 3 a character
+        QTest::newRow("short lines") << QByteArray("ab\ncd\r\nef") << false << QByteArray("ab\ncd\r\nef");
+        QTest::newRow("a line at the limit") << QByteArray(16, 'x') + "\n" << false << QByteArray(16, 'x') + "\n";
+        QTest::newRow("a line past it") << "ab\n" + QByteArray(17, 'x') + "\r\ncd" << true
+                                        << "ab\n" + QByteArray(16, 'x');
+        QTest::newRow("CR alone ends a line")
+            << QByteArray(10, 'x') + "\r" + QByteArray(10, 'y') << false << QByteArray(10, 'x') + "\r";
+        QTest::newRow("never inside a character") << wide << true << wide.first(15);
+    }
+
+    void longLinesAreCutForShowing()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, cut);
+        QFETCH(QByteArray, shownStart);
+        const PromptText text = promptTextFromBytes(bytes, 16);
+        QVERIFY(text.bytes == bytes);
+        QCOMPARE(text.cut, cut);
+        QVERIFY(text.shownBytes().startsWith(shownStart));
+        QVERIFY(QString::fromUtf8(text.shownBytes()).toUtf8() == text.shownBytes()); // whole characters
+        // Every line keeps its line end.
+        QCOMPARE(text.shownBytes().count('\n'), bytes.count('\n'));
+        QCOMPARE(text.shownBytes().count('\r'), bytes.count('\r'));
+        if (!cut)
+            QVERIFY(text.shownBytes() == bytes);
+        else
+            QVERIFY(text.shownBytes().contains(u"此行过长"_qs.toUtf8()));
     }
 
     void nothingIsWrittenWhileGenerating()

@@ -1,8 +1,9 @@
 #include "app/theme.h"
 #include "common/debug_console.h"
+#include "history/prompt_text.h"
+#include "panels/prompt_editor.h"
 #include "panels/prompt_viewer_panel.h"
 #include "support/test_workspace.h"
-#include "workspace/document_text.h"
 #include "workspace/handles.h"
 #include "workspace/my_home_page_state.h"
 
@@ -12,14 +13,12 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextDocument>
-#include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <functional>
 
 using namespace tavrin;
 using namespace tavrin::test;
@@ -34,21 +33,8 @@ void typeText(QWidget* widget, const QString& text)
         QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
-// Turns the event loop one pass at a time until `done`, so that the test sees each state a
-// long prompt goes through on its way into the viewer. False if that never happens.
-bool turnUntil(const std::function<bool()>& done)
-{
-    for (int pass = 0; pass < 200000; ++pass) {
-        if (done())
-            return true;
-        QCoreApplication::processEvents();
-        QThread::usleep(200); // the read runs on a worker thread
-    }
-    return done();
-}
-
-// A prompt of some 1.5 million characters, several times what goes into the viewer in one
-// turn: wide characters, a pair of surrogates, no-break spaces, tabs and empty lines.
+// A prompt of some 2.4 MB: wide characters, a pair of surrogates, no-break spaces, tabs and
+// empty lines.
 QByteArray longPrompt(const QByteArray& middle = {}, bool finalLineEnd = true)
 {
     const QByteArray lines[] = {
@@ -91,11 +77,13 @@ struct ViewerFixture
     }
 
     MyHomePageState& state() { return *workspace.state; }
-    QPlainTextEdit* textEdit() const { return panel->findChild<QPlainTextEdit*>(u"promptDisplayTextEdit"_qs); }
+    PromptEditor* editor() const { return panel->findChild<PromptEditor*>(u"promptDisplayEditor"_qs); }
     QToolButton* copyButton() const { return panel->findChild<QToolButton*>(u"copyPromptButton"_qs); }
     QComboBox* history() const { return panel->findChild<QComboBox*>(u"historyComboBox"_qs); }
     QLabel* label(const QString& name) const { return panel->findChild<QLabel*>(name); }
-    QString shownText() const { return documentText(textEdit()->document()); }
+    // What the editor holds, byte for byte.
+    QByteArray shownBytes() const { return editor()->textBytes(0, editor()->length()); }
+    QString shownText() const { return QString::fromUtf8(shownBytes()); }
     void setText(const QString& text)
     {
         state().setState([&] { state().promptDisplayController->setPlainText(text); });
@@ -110,11 +98,11 @@ struct ViewerFixture
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(entry).center());
         TestWorkspace::settle();
     }
-
-    // The viewer has the whole of a loaded prompt: the load has put all of it in.
-    bool isFilled() const
+    void clickIntoTheText() { QTest::mouseClick(editor()->viewport(), Qt::LeftButton); }
+    void leaveTheText()
     {
-        return !workspace.state->isPromptDisplayFilling() && !workspace.state->promptDisplayController->isEmpty();
+        elsewhere->setFocus();
+        TestWorkspace::settle();
     }
 
     TestWorkspace workspace;
@@ -122,6 +110,11 @@ struct ViewerFixture
     PromptViewerPanel* panel;
     QLineEdit* elsewhere;
 };
+
+QString promptPath(const QTemporaryDir& project, const QString& name = u"prompt_20240101_090000.txt"_qs)
+{
+    return project.path() + u"/.qzr_prompts/"_qs + name;
+}
 
 } // namespace
 
@@ -168,18 +161,15 @@ private Q_SLOTS:
             return value.isNull() ? std::nullopt : std::optional<QString>(value.toString());
         };
         ViewerFixture fixture;
-        QPalette::ColorRole background = fixture.textEdit()->viewport()->backgroundRole();
-        const QColor editableBackground = theme::surface;
         fixture.state().setState([&] {
             fixture.state().initialDirectoryPath = optional(root);
             fixture.state().promptsSaveDirectoryPath = optional(promptFolder);
             fixture.state().isGenerating = generating;
             fixture.state().selectedPromptFile = optional(selected);
         });
-        QCOMPARE(fixture.textEdit()->placeholderText(), hint);
-        QCOMPARE(fixture.textEdit()->isReadOnly(), !editable);
-        const QColor shown = fixture.textEdit()->viewport()->palette().color(background);
-        QCOMPARE(shown == editableBackground, editable);
+        QCOMPARE(fixture.editor()->hint(), hint);
+        QCOMPARE(fixture.editor()->isReadOnly(), !editable);
+        QCOMPARE(fixture.editor()->paper() == theme::surface, editable); // dimmed otherwise
     }
 
     void copying_data()
@@ -205,7 +195,7 @@ private Q_SLOTS:
         QToolButton* copy = fixture.copyButton();
         QCOMPARE(copy->isEnabled(), copyable);
         QCOMPARE(copy->toolTip(), copyable ? u"复制提示词内容"_qs : u"无内容可复制"_qs);
-        QCOMPARE(fixture.textEdit()->palette().color(QPalette::Text) == theme::error, errorColour);
+        QCOMPARE(fixture.editor()->color() == theme::error, errorColour);
 
         QTest::mouseClick(copy, Qt::LeftButton);
         const auto& platform = fixture.workspace.platform;
@@ -227,18 +217,21 @@ private Q_SLOTS:
         makeFile(project.path() + u"/.qzr_prompts/prompt_20240101_090000.txt"_qs, "x");
         ViewerFixture fixture(project.path());
         QVERIFY(fixture.copyButton()->isEnabled());
-        fixture.textEdit()->setFocus();
-        QTest::keyClick(fixture.textEdit(), Qt::Key_End, Qt::ControlModifier);
-        QTest::keyClick(fixture.textEdit(), Qt::Key_Backspace);
-        QCOMPARE(fixture.shownText(), u""_qs);
+        PromptEditor* editor = fixture.editor();
+        editor->setFocus();
+        QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        QCOMPARE(fixture.state().promptDisplayController->toPlainText(), u""_qs);
         QVERIFY(!fixture.copyButton()->isEnabled());
-        typeText(fixture.textEdit(), u"[错误"_qs);
+        typeText(editor, u"[错误"_qs);
+        QCOMPARE(fixture.state().promptDisplayController->toPlainText(), u"[错误"_qs);
         QVERIFY(!fixture.copyButton()->isEnabled());
-        QCOMPARE(fixture.textEdit()->palette().color(QPalette::Text), theme::error);
-        QTest::keyClick(fixture.textEdit(), Qt::Key_Home);
-        QTest::keyClicks(fixture.textEdit(), u"a"_qs);
+        QCOMPARE(editor->color(), theme::error);
+        QTest::keyClick(editor, Qt::Key_Home);
+        QTest::keyClicks(editor, u"a"_qs);
+        QCOMPARE(fixture.state().promptDisplayController->toPlainText(), u"a[错误"_qs);
         QVERIFY(fixture.copyButton()->isEnabled());
-        QVERIFY(fixture.textEdit()->palette().color(QPalette::Text) != theme::error);
+        QVERIFY(editor->color() != theme::error);
     }
 
     void historyLine_data()
@@ -287,10 +280,10 @@ private Q_SLOTS:
         ViewerFixture fixture(project.path());
         QCOMPARE(fixture.shownText(), u"newer"_qs);
 
-        QTest::mouseClick(fixture.textEdit()->viewport(), Qt::LeftButton);
+        fixture.clickIntoTheText();
         QVERIFY(fixture.state().promptDisplayFocusNode->hasFocus());
-        QTest::keyClick(fixture.textEdit(), Qt::Key_End, Qt::ControlModifier);
-        QTest::keyClicks(fixture.textEdit(), u" edited"_qs);
+        QTest::keyClick(fixture.editor(), Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(fixture.editor(), u" edited"_qs);
         // The list is worked from the keyboard while the text area keeps the focus.
         QTest::keyClick(fixture.history(), Qt::Key_Down);
         TestWorkspace::settle();
@@ -299,7 +292,7 @@ private Q_SLOTS:
         QCOMPARE(readAll(older), QByteArray("older"));
         QCOMPARE(fixture.state().selectedPromptFile, older);
         QCOMPARE(fixture.shownText(), u"older"_qs);
-        QVERIFY(!fixture.textEdit()->hasFocus());
+        QVERIFY(!fixture.editor()->hasFocus());
         QVERIFY(!fixture.state().promptDisplayFocusNode->hasFocus());
 
         fixture.choose(u"prompt_20240315_142507.txt"_qs);
@@ -312,9 +305,9 @@ private Q_SLOTS:
         QTemporaryDir project;
         const QString only = makeFile(project.path() + u"/.qzr_prompts/prompt_20240101_090000.txt"_qs, "saved");
         ViewerFixture fixture(project.path());
-        fixture.textEdit()->setFocus();
-        QTest::keyClick(fixture.textEdit(), Qt::Key_End, Qt::ControlModifier);
-        QTest::keyClicks(fixture.textEdit(), u"!"_qs);
+        fixture.editor()->setFocus();
+        QTest::keyClick(fixture.editor(), Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(fixture.editor(), u"!"_qs);
         QTest::keyClick(fixture.history(), Qt::Key_Up); // already the first entry
         fixture.choose(u"prompt_20240101_090000.txt"_qs);
         QCOMPARE(fixture.shownText(), u"saved!"_qs);
@@ -327,214 +320,199 @@ private Q_SLOTS:
         const QString prompt = makeFile(project.path() + u"/.qzr_prompts/prompt_20240101_090000.txt"_qs, "a");
         ViewerFixture fixture(project.path());
         FocusHandle* focus = fixture.state().promptDisplayFocusNode;
-        QTest::mouseClick(fixture.textEdit()->viewport(), Qt::LeftButton);
+        fixture.clickIntoTheText();
         QVERIFY(focus->hasFocus());
-        QTest::keyClicks(fixture.textEdit(), u"b"_qs);
+        QTest::keyClicks(fixture.editor(), u"b"_qs);
         // Leaving the viewer writes the edit back.
         fixture.elsewhere->setFocus();
         TestWorkspace::settle();
         QVERIFY(!focus->hasFocus());
         QCOMPARE(readAll(prompt).size(), 2);
 
-        fixture.textEdit()->setFocus();
+        fixture.editor()->setFocus();
         QVERIFY(focus->hasFocus());
         focus->unfocus();
-        QVERIFY(!fixture.textEdit()->hasFocus());
+        QVERIFY(!fixture.editor()->hasFocus());
     }
 
-    void slicesEndAfterALineEnd_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("from");
-        QTest::addColumn<int>("size");
-        QTest::addColumn<int>("end");
-        QTest::newRow("the rest fits") << u"ab\ncd"_qs << 0 << 10 << 5;
-        QTest::newRow("after the last line end") << u"ab\ncd\nef"_qs << 0 << 7 << 6;
-        QTest::newRow("a line end at the size") << u"ab\ncd\nef"_qs << 0 << 6 << 6;
-        QTest::newRow("CR LF kept together") << u"ab\r\ncd\r\nef"_qs << 0 << 7 << 4;
-        QTest::newRow("from a later line") << u"ab\ncd\nef\ngh"_qs << 3 << 4 << 6;
-        QTest::newRow("a longer line goes whole") << u"ab\ncdefgh\nij"_qs << 3 << 2 << 10;
-        QTest::newRow("no line end left") << u"abcdefgh"_qs << 0 << 3 << 8;
-    }
-
-    void slicesEndAfterALineEnd()
-    {
-        QFETCH(QString, text);
-        QFETCH(int, from);
-        QFETCH(int, size);
-        QFETCH(int, end);
-        QCOMPARE(documentSliceEnd(text, from, size), end);
-    }
-
-    void aLongPromptEndsWholeAndEditable_data()
+    void aPromptIsShownWholeWithItsOwnLineEnds_data()
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("lines of every kind") << longPrompt();
-        QTest::newRow("a line longer than a slice") << longPrompt(QByteArray(300'000, 'x') + "\n");
+        QTest::newRow("a line just short of the cut") << longPrompt(QByteArray(longLineLimit, 'x') + "\n");
         QTest::newRow("CR LF line ends") << longPrompt().replace("\n", "\r\n");
         QTest::newRow("no line end at the end") << longPrompt({}, false);
+        QTest::newRow("a NUL character") << QByteArray("before\0after\r\n", 15);
     }
 
-    void aLongPromptEndsWholeAndEditable()
+    void aPromptIsShownWholeWithItsOwnLineEnds()
     {
         QFETCH(QByteArray, bytes);
         QTemporaryDir project;
-        const QString prompt = makeFile(project.path() + u"/.qzr_prompts/prompt_20240101_090000.txt"_qs, bytes);
+        const QString prompt = makeFile(promptPath(project), bytes);
         ViewerFixture fixture(project.path());
-        QVERIFY(turnUntil([&] { return fixture.isFilled(); }));
-        QTextDocument* document = fixture.state().promptDisplayController;
-        // What setPlainText() gives: a CR LF is one line end in a document.
-        QTextDocument whole;
-        whole.setPlainText(QString::fromUtf8(bytes));
-        QCOMPARE(fixture.shownText(), documentText(&whole));
-        QCOMPARE(document->blockCount(), whole.blockCount());
-        if (!bytes.contains('\r'))
-            QVERIFY(fixture.shownText().toUtf8() == bytes);
-        QVERIFY(!fixture.textEdit()->isReadOnly());
+        QTRY_VERIFY(fixture.shownBytes() == bytes); // read on a worker
+        QVERIFY(!fixture.editor()->isReadOnly());
         QVERIFY(fixture.copyButton()->isEnabled());
-        QVERIFY(document->isUndoRedoEnabled());
-        QVERIFY(!document->isUndoAvailable());
+        QVERIFY(!fixture.panel->findChild<QWidget*>(u"cutNote"_qs)->isVisible());
+        QVERIFY(!fixture.editor()->isUndoAvailable()); // loading is not an edit
 
-        // Edited and left, it is written back as before.
-        fixture.textEdit()->setFocus();
-        QTest::keyClick(fixture.textEdit(), Qt::Key_Home, Qt::ControlModifier);
-        typeText(fixture.textEdit(), u"编"_qs);
-        QVERIFY(document->isUndoAvailable());
-        fixture.elsewhere->setFocus();
-        TestWorkspace::settle();
-        QVERIFY(readAll(prompt) == "\xE7\xBC\x96" + (bytes.contains('\r') ? documentText(&whole).toUtf8() : bytes));
-    }
-
-    void whileALongPromptGoesInTheViewerIsLockedAndWritesNothing()
-    {
-        QTemporaryDir project;
-        const QString folder = project.path() + u"/.qzr_prompts/"_qs;
-        const QByteArray bytes = longPrompt();
-        const QString prompt = makeFile(folder + u"prompt_20240101_090000.txt"_qs, bytes);
-        makeFile(folder + u"prompt_20240315_142507.txt"_qs, "short");
-        ViewerFixture fixture(project.path());
-        QCOMPARE(fixture.shownText(), u"short"_qs);
-        QVERIFY(!fixture.textEdit()->isReadOnly());
-
-        QTest::keyClick(fixture.history(), Qt::Key_Down);
-        QVERIFY(turnUntil([&] { return fixture.state().isPromptDisplayFilling(); }));
-        QVERIFY(turnUntil([&] { return fixture.state().promptDisplayController->characterCount() > 200'000; }));
-        QVERIFY(fixture.state().isPromptDisplayFilling());
-        const QString part = fixture.shownText();
-        QVERIFY(part.size() < bytes.size() / 2);
-        QVERIFY(fixture.textEdit()->isReadOnly());
-        QVERIFY(!fixture.copyButton()->isEnabled());
-
+        // Left without an edit, the file is not touched; edited, it is written with every
+        // other byte as it was, copied, it goes out whole.
         console::Capture console;
-        QTest::mouseClick(fixture.textEdit()->viewport(), Qt::LeftButton);
-        QVERIFY(fixture.state().promptDisplayFocusNode->hasFocus());
-        QTest::keyClicks(fixture.textEdit(), u"x"_qs);
-        QVERIFY(bytes.startsWith(fixture.shownText().toUtf8()));
-        fixture.elsewhere->setFocus(); // leaving the viewer writes nothing
-        QVERIFY(!fixture.state().promptDisplayFocusNode->hasFocus());
-        QVERIFY(fixture.state().isPromptDisplayFilling());
-        QVERIFY(console.contains(u"提示词尚未载入完毕，暂不保存。"_qs));
+        fixture.clickIntoTheText();
+        fixture.leaveTheText();
         QVERIFY(!console.anyStartsWith(u"保存编辑后的提示词到"_qs));
         QVERIFY(readAll(prompt) == bytes);
+        fixture.editor()->setFocus();
+        QTest::keyClick(fixture.editor(), Qt::Key_Home, Qt::ControlModifier);
+        typeText(fixture.editor(), u"编"_qs);
+        fixture.leaveTheText();
+        QVERIFY(readAll(prompt) == "\xE7\xBC\x96" + bytes);
+        QTest::mouseClick(fixture.copyButton(), Qt::LeftButton);
+        QVERIFY(fixture.workspace.platform.clipboard.toUtf8() == "\xE7\xBC\x96" + bytes);
+    }
 
-        QVERIFY(turnUntil([&] { return fixture.isFilled(); }));
-        QVERIFY(fixture.shownText().toUtf8() == bytes);
-        QVERIFY(!fixture.textEdit()->isReadOnly());
-        QVERIFY(fixture.copyButton()->isEnabled());
+    void aPromptWithAnOverlongLineIsShownCutAndNeverWritten()
+    {
+        QTemporaryDir project;
+        const QByteArray bytes = "first line\r\n" + QByteArray(5 * 1024 * 1024, 'a') + "\r\nlast line\r\n";
+        const QString prompt = makeFile(promptPath(project), bytes);
+        ViewerFixture fixture(project.path());
+        PromptEditor* editor = fixture.editor();
+        QTRY_VERIFY(fixture.state().promptDisplayController->isCut()); // read on a worker
+        // The cut line, its note and the lines around it, nothing more.
+        QVERIFY(fixture.shownBytes().size() < longLineLimit + 1024);
+        QVERIFY(fixture.shownBytes().startsWith(QByteArray("first line\r\n").append(QByteArray(longLineLimit, 'a'))));
+        QVERIFY(fixture.shownBytes().endsWith("\r\nlast line\r\n"));
+        QVERIFY(editor->isReadOnly());
+        QVERIFY(editor->paper() != theme::surface);
+        QVERIFY(fixture.panel->findChild<QWidget*>(u"cutNote"_qs)->isVisible());
+
+        console::Capture console;
+        fixture.clickIntoTheText();
+        QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
+        typeText(editor, u"x"_qs);
+        fixture.leaveTheText();
+        QVERIFY(!console.anyStartsWith(u"保存编辑后的提示词到"_qs));
         QVERIFY(readAll(prompt) == bytes);
+        // The window's close handler saves too.
+        finish(fixture.state()._saveEditedPrompt());
+        QVERIFY(readAll(prompt) == bytes);
+
+        QTest::mouseClick(fixture.copyButton(), Qt::LeftButton);
+        QVERIFY(fixture.workspace.platform.clipboard.toUtf8() == bytes);
+        QTest::mouseClick(fixture.panel->findChild<QPushButton*>(u"openInSystemEditorButton"_qs), Qt::LeftButton);
+        QCOMPARE(fixture.workspace.platform.openedUrls, QList<QUrl>{QUrl::fromLocalFile(prompt)});
     }
 
-    void theLastChoiceWinsOverARunningFill_data()
+    void theLastChoiceWins_data()
     {
-        // How much of the first prompt is in when the second is chosen: its first lines, a
-        // slice or two, or all but the last slice.
-        QTest::addColumn<QString>("firstIn");
+        QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("second");
-        const QString longer = u"prompt_20240101_090000.txt"_qs;
-        const QString shorter = u"prompt_20240315_142507.txt"_qs;
-        for (const QString& firstIn : {u"first lines"_qs, u"slices"_qs, u"all but one slice"_qs}) {
-            QTest::addRow("a long one over %s", qPrintable(firstIn)) << firstIn << longer;
-            QTest::addRow("a short one over %s", qPrintable(firstIn)) << firstIn << shorter;
-        }
+        const QString longer = u"prompt_20240102_090000.txt"_qs;
+        const QString shorter = u"prompt_20240101_090000.txt"_qs;
+        QTest::newRow("a short one over a long one") << longer << shorter;
+        QTest::newRow("a long one over a short one") << shorter << longer;
     }
 
-    void theLastChoiceWinsOverARunningFill()
+    void theLastChoiceWins()
     {
-        QFETCH(QString, firstIn);
+        QFETCH(QString, first);
         QFETCH(QString, second);
         QTemporaryDir project;
-        const QString folder = project.path() + u"/.qzr_prompts/"_qs;
-        const QByteArray first = "the first\n" + longPrompt();
-        makeFile(folder + u"prompt_20240102_090000.txt"_qs, first);
-        makeFile(folder + u"prompt_20240101_090000.txt"_qs, "the second\n" + longPrompt());
-        makeFile(folder + u"prompt_20240315_142507.txt"_qs, "short");
+        makeFile(promptPath(project, u"prompt_20240102_090000.txt"_qs), "the long one\n" + longPrompt());
+        makeFile(promptPath(project, u"prompt_20240101_090000.txt"_qs), "the short one");
+        makeFile(promptPath(project, u"prompt_20240315_142507.txt"_qs), "the newest");
         ViewerFixture fixture(project.path());
+        QCOMPARE(fixture.shownText(), u"the newest"_qs);
+
+        // The second choice comes while the first is still being read.
         MyHomePageState& state = fixture.state();
-        QCOMPARE(fixture.shownText(), u"short"_qs);
-
-        QTest::keyClick(fixture.history(), Qt::Key_Down);
-        QCOMPARE(state.selectedPromptFile, folder + u"prompt_20240102_090000.txt"_qs);
-        QVERIFY(turnUntil([&] { return state.isPromptDisplayFilling(); }));
-        // More than the first lines means the rest has been read and the slices go in.
-        qsizetype wanted = 0;
-        if (firstIn == u"slices")
-            wanted = 200'000;
-        else if (firstIn == u"all but one slice")
-            wanted = QString::fromUtf8(first).size() - MyHomePageState::promptDisplaySlice;
-        QVERIFY(turnUntil([&] { return state.promptDisplayController->characterCount() > wanted; }));
-        QVERIFY(state.isPromptDisplayFilling());
-
-        const int index = fixture.history()->findText(second);
-        QTest::keyClick(fixture.history(), index == 0 ? Qt::Key_Up : Qt::Key_Down);
-        QCOMPARE(state.selectedPromptFile, folder + second);
-        // The viewer is editable again only with all of the second prompt in it, and nothing
-        // of the first comes after.
-        const QByteArray secondBytes = readAll(folder + second);
-        QVERIFY(turnUntil([&] { return fixture.isFilled(); }));
-        QVERIFY(fixture.shownText().toUtf8() == secondBytes);
-        TestWorkspace::settle();
-        QVERIFY(fixture.shownText().toUtf8() == secondBytes);
-        QVERIFY(!fixture.textEdit()->isReadOnly());
+        state.setState([&] { state.selectedPromptFile = promptPath(project, first); });
+        state._loadSelectedPromptContent();
+        fixture.choose(second);
+        QCOMPARE(state.selectedPromptFile, promptPath(project, second));
+        const QByteArray secondBytes = readAll(promptPath(project, second));
+        QTRY_VERIFY(fixture.shownBytes() == secondBytes);
+        // The first read, done later, does not come after it.
+        QTest::qWait(500);
+        QVERIFY(fixture.shownBytes() == secondBytes);
+        QVERIFY(!fixture.editor()->isReadOnly());
     }
 
-    void aCancelledFolderPickPutsTheWholePromptBack_data()
+    void aCancelledFolderPickPutsThePromptBack()
     {
-        QTest::addColumn<bool>("duringTheFill"); // the pick finds only part of the prompt in the viewer
-        QTest::newRow("during the fill") << true;
-        QTest::newRow("after the fill") << false;
-    }
-
-    void aCancelledFolderPickPutsTheWholePromptBack()
-    {
-        QFETCH(bool, duringTheFill);
         QTemporaryDir project;
-        const QByteArray bytes = longPrompt();
-        const QString prompt = makeFile(project.path() + u"/.qzr_prompts/prompt_20240101_090000.txt"_qs, bytes);
+        const QByteArray bytes = longPrompt().replace("\n", "\r\n");
+        const QString prompt = makeFile(promptPath(project), bytes);
         ViewerFixture fixture(project.path());
         MyHomePageState& state = fixture.state();
-        QVERIFY(turnUntil([&] { return fixture.isFilled(); }));
-        if (duringTheFill) {
-            state.setState([&] { state.selectedPromptFile.reset(); });
-            finish(state._loadSelectedPromptContent());
-            QVERIFY(fixture.shownText().isEmpty());
-            state.setState([&] { state.selectedPromptFile = prompt; });
-            state._loadSelectedPromptContent();
-            QVERIFY(turnUntil([&] { return state.promptDisplayController->characterCount() > 200'000; }));
-            QVERIFY(state.isPromptDisplayFilling());
-        }
-
-        // The pick puts back the text it found in the viewer.
+        QTRY_VERIFY(fixture.shownBytes() == bytes);
         fixture.workspace.platform.queueDirectoryPick(std::nullopt);
         state._pickDirectory();
-        QVERIFY(turnUntil([&] { return state.selectedPromptFile == prompt; }));
-        QVERIFY(state.isPromptDisplayFilling());
-        QVERIFY(fixture.textEdit()->isReadOnly());
-        QVERIFY(turnUntil([&] { return fixture.isFilled(); }));
-        QVERIFY(fixture.shownText().toUtf8() == bytes);
-        fixture.textEdit()->setFocus();
-        fixture.elsewhere->setFocus();
         TestWorkspace::settle();
+        QCOMPARE(state.selectedPromptFile, prompt);
+        QVERIFY(fixture.shownBytes() == bytes);
+        QVERIFY(!fixture.editor()->isReadOnly());
+        fixture.clickIntoTheText();
+        fixture.leaveTheText();
         QVERIFY(readAll(prompt) == bytes);
+    }
+
+    void theHintFollowsTheStateOnScreen()
+    {
+        ViewerFixture fixture;
+        MyHomePageState& state = fixture.state();
+        state.setState([&] { state.initialDirectoryPath = u"/p"_qs; });
+        QTest::qWait(20);
+        QCOMPARE(fixture.editor()->hint(), u"无法确定提示词保存目录"_qs);
+        // What the screen shows of the text area after the change must be what the text area
+        // paints for the new state, without anything else asking for a repaint.
+        state.setState([&] { state.promptsSaveDirectoryPath = u"/p/.qzr_prompts"_qs; });
+        QTest::qWait(20);
+        QWidget* viewport = fixture.editor()->viewport();
+        const QRect onScreen(viewport->mapToGlobal(QPoint(0, 0)), viewport->size());
+        const QImage screen = fixture.window.screen()
+                                  ->grabWindow(0, onScreen.x(), onScreen.y(), onScreen.width(), onScreen.height())
+                                  .toImage();
+        const QImage painted = viewport->grab().toImage();
+        QCOMPARE(screen.convertToFormat(QImage::Format_RGB32), painted.convertToFormat(QImage::Format_RGB32));
+    }
+
+    void theTextIsMonospacedWithRoomyLines()
+    {
+        ViewerFixture fixture;
+        PromptEditor* editor = fixture.editor();
+        QVERIFY(QFontInfo(editor->font()).fixedPitch());
+        const int size = QFontInfo(editor->font()).pixelSize();
+        QCOMPARE(editor->SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, 0L), qRound(1.4 * size));
+    }
+
+    void theHighlightedHistoryEntryIsReadable()
+    {
+        QTemporaryDir project;
+        makeFile(promptPath(project, u"prompt_20240101_090000.txt"_qs), "a");
+        makeFile(promptPath(project, u"prompt_20240315_142507.txt"_qs), "b");
+        ViewerFixture fixture(project.path());
+        QComboBox* combo = fixture.history();
+        combo->showPopup();
+        QAbstractItemView* list = combo->view();
+        QVERIFY(QTest::qWaitForWindowExposed(list->window()));
+        const QModelIndex entry = list->model()->index(1, 0);
+        QTest::mouseMove(list->viewport(), list->visualRect(entry).center()); // the pointer highlights it
+        list->setCurrentIndex(entry);
+        QVERIFY(list->selectionModel()->isSelected(entry));
+        const QImage row = list->viewport()->grab(list->visualRect(entry)).toImage();
+        // The background is the colour at the row's right end; the name must stand out from it.
+        const QColor background = row.pixelColor(row.width() - 3, row.height() / 2);
+        int contrast = 0;
+        for (int y = 0; y < row.height(); ++y) {
+            for (int x = 0; x < row.width(); ++x)
+                contrast = qMax(contrast, qAbs(qGray(row.pixel(x, y)) - qGray(background.rgb())));
+        }
+        QVERIFY2(contrast > 150, qPrintable(u"contrast %1 on %2"_qs.arg(contrast).arg(background.name())));
+        combo->hidePopup();
     }
 
     void whileGeneratingTheHistoryIsOffButCopyingWorks()
@@ -544,7 +522,7 @@ private Q_SLOTS:
         const QString newer = makeFile(project.path() + u"/.qzr_prompts/prompt_20240315_142507.txt"_qs, "newer");
         ViewerFixture fixture(project.path());
         fixture.state().setState([&] { fixture.state().isGenerating = true; });
-        QVERIFY(fixture.textEdit()->isReadOnly());
+        QVERIFY(fixture.editor()->isReadOnly());
         QVERIFY(!fixture.history()->isEnabled());
         QTest::keyClick(fixture.history(), Qt::Key_Down);
         TestWorkspace::settle();

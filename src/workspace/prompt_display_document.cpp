@@ -1,0 +1,70 @@
+#include "workspace/prompt_display_document.h"
+
+#include "history/prompt_files.h"
+
+namespace tavrin {
+
+void PromptDisplayDocument::showPrompt(const QString& file, PromptText text)
+{
+    if (m_content.file == file && !m_content.edited && m_content.text == text)
+        return;
+    replace({std::move(text), file, false, m_content.revision});
+}
+
+void PromptDisplayDocument::showStatus(const QString& status)
+{
+    const QByteArray bytes = status.toUtf8();
+    replace({{bytes, false, {}}, std::nullopt, false, m_content.revision});
+}
+
+void PromptDisplayDocument::clear()
+{
+    if (m_content.file || !isEmpty())
+        replace({{}, std::nullopt, false, m_content.revision});
+}
+
+void PromptDisplayDocument::restore(Content content)
+{
+    replace(std::move(content));
+}
+
+void PromptDisplayDocument::replace(Content content)
+{
+    m_content = std::move(content);
+    Q_EMIT replaced();
+    Q_EMIT changed();
+}
+
+void PromptDisplayDocument::replaceBytes(qsizetype position, qsizetype removed, QByteArrayView inserted)
+{
+    // A cut view is read-only; an edit there would not say where it belongs in the text.
+    Q_ASSERT(!isCut());
+    m_content.text.bytes.replace(position, removed, inserted);
+    ++m_content.revision;
+    m_content.edited = true;
+    Q_EMIT changed();
+}
+
+void PromptDisplayDocument::setPlainText(const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    m_content.text = {bytes, false, {}};
+    ++m_content.revision;
+    m_content.edited = true;
+    Q_EMIT replaced();
+    Q_EMIT changed();
+}
+
+bool PromptDisplayDocument::looksLikeStatusText() const
+{
+    static const QByteArray prefix = QString::fromUtf16(statusTextPrefix).toUtf8();
+    return bytes().startsWith(prefix);
+}
+
+void PromptDisplayDocument::markSaved(quint64 revision)
+{
+    if (m_content.revision == revision)
+        m_content.edited = false;
+}
+
+} // namespace tavrin
