@@ -120,12 +120,12 @@ public:
     }
 
     bool hasHeightForWidth() const override { return true; }
-    // The room of a full box, however many are attached: adding or removing a screenshot
-    // moves nothing below the box.
+    // A line of thumbnails is always kept free, so the first screenshot moves nothing below
+    // the box. Only in a panel too narrow for all five do further lines take more room.
     int heightForWidth(int width) const override
     {
         const int perLine = qMax(1, (width + spacing) / (thumbnailSide + spacing));
-        const int lines = (m_state.maxScreenshots + perLine - 1) / perLine;
+        const int lines = qMax(1, (int(m_tiles.size()) + perLine - 1) / perLine);
         return lines * thumbnailSide + (lines - 1) * spacing;
     }
     QSize sizeHint() const override { return {thumbnailSide * 3, heightForWidth(thumbnailSide * 3)}; }

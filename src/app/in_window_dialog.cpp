@@ -48,6 +48,8 @@ InWindowDialog::InWindowDialog(const QString& title, QWidget* context)
     setFont(pixelFont(font(), 14));
     QPalette colours = palette();
     colours.setColor(QPalette::WindowText, theme::onSurface);
+    // Areas inside that fill their background (a scrolled list) fill it white, as the card.
+    colours.setColor(QPalette::Window, theme::surface);
     setPalette(colours);
 
     m_title->setObjectName(u"dialogTitleLabel"_qs);

@@ -10,6 +10,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -103,6 +105,46 @@ StateRadioButton::StateRadioButton(QWidget* parent)
     setAutoExclusive(false);
 }
 
+ElidedRadioButton::ElidedRadioButton(const QString& text, QWidget* parent)
+    : QRadioButton(text, parent)
+{
+}
+
+int ElidedRadioButton::textWidth() const
+{
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    return style()->subElementRect(QStyle::SE_RadioButtonContents, &option, this).width();
+}
+
+QString ElidedRadioButton::shownText() const
+{
+    return fontMetrics().elidedText(text(), Qt::ElideRight, textWidth());
+}
+
+QSize ElidedRadioButton::minimumSizeHint() const
+{
+    // Room for the mark and an ellipsis; the layout decides how much of the text shows.
+    const QSize full = sizeHint();
+    return {full.width() - fontMetrics().horizontalAdvance(text()) + fontMetrics().horizontalAdvance(u"…"_qs),
+            full.height()};
+}
+
+void ElidedRadioButton::paintEvent(QPaintEvent*)
+{
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.text = shownText();
+    painter.drawControl(QStyle::CE_RadioButton, option);
+}
+
+void ElidedRadioButton::resizeEvent(QResizeEvent* event)
+{
+    QRadioButton::resizeEvent(event);
+    setToolTip(shownText() == text() ? QString() : text());
+}
+
 ElidedLabel::ElidedLabel(const QString& text, QWidget* parent)
     : QWidget(parent)
     , m_text(text)
@@ -132,6 +174,16 @@ QSize ElidedLabel::sizeHint() const
 QSize ElidedLabel::minimumSizeHint() const
 {
     return {fontMetrics().horizontalAdvance(u"…"_qs) + 2, fontMetrics().height()};
+}
+
+bool ElidedLabel::event(QEvent* event)
+{
+    // Cut short, the label tells its whole text; otherwise the tip is its parent's.
+    if (event->type() == QEvent::ToolTip && shownText() != m_text) {
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), m_text, this);
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void ElidedLabel::paintEvent(QPaintEvent*)

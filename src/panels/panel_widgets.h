@@ -57,7 +57,28 @@ protected:
     void nextCheckState() override { }
 };
 
-// One line of text, cut with an ellipsis when it does not fit; a click on it is reported.
+// A radio button whose text is cut with an ellipsis when the button gets narrow, with the
+// whole text as its tooltip then.
+class ElidedRadioButton : public QRadioButton
+{
+    Q_OBJECT
+public:
+    ElidedRadioButton(const QString& text, QWidget* parent);
+
+    // The text as it is drawn at the current width.
+    QString shownText() const;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    int textWidth() const;
+};
+
+// One line of text, cut with an ellipsis when it does not fit, with the whole text as its
+// tooltip then; a click on it is reported.
 class ElidedLabel : public QWidget
 {
     Q_OBJECT
@@ -77,6 +98,7 @@ Q_SIGNALS:
     void clicked();
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 

@@ -9,6 +9,7 @@
 #include "app/title_bar.h"
 #include "app/window_system_requests.h"
 #include "common/debug_console.h"
+#include "panels/panel_widgets.h"
 #include "settings/preferences_store.h"
 #include "support/memory_secret_store.h"
 #include "support/test_workspace.h"
@@ -19,13 +20,16 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QHelpEvent>
 #include <QJsonObject>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 #include <QWindow>
 
 using namespace tavrin;
@@ -396,6 +400,48 @@ private Q_SLOTS:
         QCOMPARE(close->size(), buttonSize);
         QVERIFY(close->geometry().right() <= window.find<QWidget>(u"titleBar"_qs)->width());
         QVERIFY(window.find<QWidget>(u"titleLabel"_qs)->width() < 120);
+    }
+
+    // At the smallest size, with every optional control showing, each text is shown whole or
+    // cut with an ellipsis that gives the whole text as its tooltip.
+    void atTheSmallestSizeNoTextIsClipped()
+    {
+        Window window;
+        window.state.setState([&] {
+            window.state.isLoggedIn = true;
+            window.state.sendMode = SendMode::compressedAndAnonymized;
+            window.state.initialDirectoryPath = u"/projects/tool"_qs;
+            window.state.currentDirectoryPath = u"/projects/tool/src/network/protocols"_qs;
+            window.state.selectedFilePaths.insert(u"/projects/tool/src/network/protocols/http_connection_pool.cpp"_qs);
+        });
+        window.page.resize(900, 500);
+        QCoreApplication::processEvents();
+        QCOMPARE(window.page.size(), QSize(900, 500));
+
+        const auto tellsItsWholeText = [](QWidget* widget, const QString& text) {
+            QHelpEvent help(QEvent::ToolTip, widget->rect().center(), widget->mapToGlobal(widget->rect().center()));
+            QApplication::sendEvent(widget, &help);
+            const bool told = QToolTip::text() == text || widget->toolTip() == text;
+            QToolTip::hideText();
+            return told;
+        };
+        for (QWidget* widget : window.page.findChildren<QWidget*>()) {
+            if (!widget->isVisible())
+                continue;
+            const QString name = widget->objectName() + u' ' + QString::fromUtf8(widget->metaObject()->className());
+            if (auto* label = qobject_cast<ElidedLabel*>(widget)) {
+                if (label->shownText() != label->text())
+                    QVERIFY2(tellsItsWholeText(label, label->text()), qPrintable(label->text()));
+            } else if (auto* radio = qobject_cast<ElidedRadioButton*>(widget)) {
+                if (radio->shownText() != radio->text())
+                    QVERIFY2(tellsItsWholeText(radio, radio->text()), qPrintable(radio->text()));
+            } else if (auto* button = qobject_cast<QAbstractButton*>(widget); button && !button->text().isEmpty()) {
+                QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(name + button->text()));
+            } else if (auto* text = qobject_cast<QLabel*>(widget); text && !text->text().isEmpty() && !text->wordWrap()
+                       && text->objectName() != u"currentPathLabel"_qs) {
+                QVERIFY2(text->width() >= text->sizeHint().width(), qPrintable(name + text->text()));
+            }
+        }
     }
 
     void messagesAppearAtTheBottomInTheirColour()
