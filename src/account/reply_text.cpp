@@ -1,6 +1,7 @@
 #include "account/reply_text.h"
 
 #include "common/failure.h"
+#include "common/json_text.h"
 #include "common/utf8_text.h"
 
 #include <QJsonArray>
@@ -74,7 +75,7 @@ QString decodeUtf8Body(QByteArrayView body)
 QJsonObject parseJsonObject(const QString& text)
 {
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    const QJsonDocument document = parseJson(text.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError)
         throw Failure(u"响应不是有效的 JSON: "_qs + error.errorString() + u" (位置 "_qs + QString::number(error.offset)
                       + u')');

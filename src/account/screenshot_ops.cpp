@@ -14,10 +14,13 @@ namespace tavrin {
 
 namespace {
 
-// "screenshot_" + milliseconds since 1970 + the source's extension, case kept.
+// "screenshot_" + milliseconds since 1970 + the source name's last dot and what follows, case
+// kept. Unlike a path's extension, a name that starts with its only dot (".png") keeps it.
 QString screenshotCopyName(qint64 msecsSinceEpoch, const QString& source)
 {
-    return u"screenshot_"_qs + QString::number(msecsSinceEpoch) + PathRules::host().extension(source);
+    const QString name = PathRules::host().baseName(source);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return u"screenshot_"_qs + QString::number(msecsSinceEpoch) + (dot < 0 ? QString() : name.mid(dot));
 }
 
 QByteArray readWholeFile(const QString& path)

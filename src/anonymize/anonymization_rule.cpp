@@ -1,6 +1,7 @@
 #include "anonymize/anonymization_rule.h"
 
 #include "common/failure.h"
+#include "common/json_text.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -60,7 +61,7 @@ QString encodeAnonymizationRules(const QList<AnonymizationRule>& rules)
 QList<AnonymizationRule> decodeAnonymizationRules(const QString& text)
 {
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    const QJsonDocument document = parseJson(text.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError)
         throw Failure(u"not valid JSON: "_qs + error.errorString());
     if (!document.isArray())

@@ -3,6 +3,7 @@
 #include "common/utf8_text.h"
 
 #include <QFileInfo>
+#include <QStringDecoder>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -21,6 +22,14 @@ bool isEscapedByte(QStringView text, qsizetype i)
     return unit >= escapeBase + 0x80 && unit <= escapeBase + 0xFF && (i == 0 || !text[i - 1].isHighSurrogate());
 }
 
+// QString::fromUtf8 drops a leading U+FEFF as a byte-order mark; in a name it is a character
+// of the name, and dropping it names another file.
+QString decodeKeepingByteOrderMark(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decoder(bytes);
+}
+
 } // namespace
 
 QString fileNameText(QByteArrayView bytes)
@@ -35,16 +44,16 @@ QString fileNameText(QByteArrayView bytes)
         i += length;
     }
     if (i == size)
-        return QString::fromUtf8(bytes);
+        return decodeKeepingByteOrderMark(bytes);
 
-    QString text = QString::fromUtf8(bytes.first(i));
+    QString text = decodeKeepingByteOrderMark(bytes.first(i));
     while (i < size) {
         const qsizetype length = validUtf8SequenceLength(data, size, i);
         if (length == 0) {
             text += QChar(static_cast<char16_t>(escapeBase + data[i]));
             ++i;
         } else {
-            text += QString::fromUtf8(bytes.sliced(i, length));
+            text += decodeKeepingByteOrderMark(bytes.sliced(i, length));
             i += length;
         }
     }

@@ -13,6 +13,7 @@
 #include <QCoro/QCoroFuture>
 #include <QTextDocument>
 #include <QtConcurrent/QtConcurrentRun>
+#include <exception>
 
 using namespace std::chrono_literals;
 
@@ -23,6 +24,12 @@ namespace {
 struct Stopped
 {
 };
+
+void reportGenerationFailure(const QString& description, PlatformServices& platform)
+{
+    console::writeLine(u"生成或保存 prompt.txt 时出错: "_qs + description);
+    platform.showMessage(u"生成提示词失败: "_qs + description, MessageTone::error, 4s);
+}
 } // namespace
 
 QCoro::Task<> MyHomePageState::_generateAndSavePrompt()
@@ -93,8 +100,11 @@ QCoro::Task<> MyHomePageState::_generateAndSavePrompt()
                                3s);
     } catch (const Stopped&) {
     } catch (const Failure& failure) {
-        console::writeLine(u"生成或保存 prompt.txt 时出错: "_qs + failure.description());
-        m_platform.showMessage(u"生成提示词失败: "_qs + failure.description(), MessageTone::error, 4s);
+        reportGenerationFailure(failure.description(), m_platform);
+    } catch (const std::exception& error) {
+        // Whatever went wrong, the flag must come down, or the request panel stays locked
+        // until a restart.
+        reportGenerationFailure(QString::fromLocal8Bit(error.what()), m_platform);
     }
     if (self)
         setState([this] { isGenerating = false; });

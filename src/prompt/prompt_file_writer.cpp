@@ -5,6 +5,7 @@
 #include "prompt/prompt_document.h"
 
 #include <QSaveFile>
+#include <exception>
 
 namespace tavrin {
 
@@ -21,6 +22,11 @@ QString writePromptFile(const PromptRequest& request, const QString& path, const
     } catch (const Failure& failure) {
         file.cancelWriting();
         return failure.description();
+    } catch (const std::exception& error) {
+        // Out of memory on a huge selection, say: on a worker thread nothing else would
+        // catch it, and the generation would never end.
+        file.cancelWriting();
+        return QString::fromLocal8Bit(error.what()) + u": " + path;
     }
     if (!file.commit())
         return file.errorString() + u": " + path;

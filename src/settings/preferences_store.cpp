@@ -2,6 +2,7 @@
 
 #include "common/durable_file.h"
 #include "common/failure.h"
+#include "common/json_text.h"
 #include "common/regular_file.h"
 
 #include <QDir>
@@ -41,7 +42,7 @@ void PreferencesStore::reload()
         if (!bytes)
             return;
         QJsonParseError error;
-        const QJsonDocument document = QJsonDocument::fromJson(*bytes, &error);
+        const QJsonDocument document = parseJson(*bytes, &error);
         if (error.error != QJsonParseError::NoError)
             throw Failure(u"preferences file is not valid JSON ("_qs + error.errorString() + u" at offset "
                           + QString::number(error.offset) + u"): " + m_filePath);

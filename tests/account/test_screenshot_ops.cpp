@@ -54,18 +54,30 @@ private Q_SLOTS:
         QCOMPARE(workspace.platform.imagePickRequests.first().first, u"选择截图文件"_qs);
     }
 
+    void aChosenImageIsCopiedIntoThePromptFolder_data()
+    {
+        QTest::addColumn<QString>("sourceName");
+        QTest::addColumn<QString>("extension");
+        QTest::newRow("case kept") << u"photo.JPG"_qs << u".JPG"_qs;
+        QTest::newRow("last dot") << u"shot.final.png"_qs << u".png"_qs;
+        QTest::newRow("only a dot at the start") << u".png"_qs << u".png"_qs;
+        QTest::newRow("no dot") << u"screen"_qs << QString();
+    }
     void aChosenImageIsCopiedIntoThePromptFolder()
     {
+        QFETCH(QString, sourceName);
+        QFETCH(QString, extension);
         QTemporaryDir project;
         QTemporaryDir pictures;
-        const QString source = makeFile(pictures.path() + u"/photo.JPG"_qs, "\x89PNG bytes");
+        const QString source = makeFile(pictures.path() + u"/"_qs + sourceName, "\x89PNG bytes");
         TestWorkspace workspace;
         MyHomePageState& state = workspace.startOn(project.path());
         logIn(state);
         workspace.platform.queueImagePick(source);
         finish(state._addScreenshot());
 
-        const QString name = u"screenshot_"_qs + QString::number(workspace.platform.now.toMSecsSinceEpoch()) + u".JPG";
+        const QString name
+            = u"screenshot_"_qs + QString::number(workspace.platform.now.toMSecsSinceEpoch()) + extension;
         const QString copy = project.path() + u"/.qzr_prompts/" + name;
         QCOMPARE(state.screenshotPaths, QStringList{copy});
         QCOMPARE(readAll(copy), QByteArray("\x89PNG bytes"));

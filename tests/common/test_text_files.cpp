@@ -1,10 +1,13 @@
 #include "common/durable_file.h"
 #include "common/failure.h"
 #include "common/file_names.h"
+#include "common/json_text.h"
 #include "common/utf8_text.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -68,6 +71,9 @@ private Q_SLOTS:
             << QByteArray("\xED\xA0\x80") << escaped(0xED) + escaped(0xA0) + escaped(0x80);
         QTest::newRow("stray byte after a character past U+FFFF")
             << QByteArray("\xF0\x9F\x98\x80\x80") << u"😀"_qs + escaped(0x80);
+        // U+FEFF is a character of a name, wherever it stands.
+        QTest::newRow("leading U+FEFF") << QByteArray("\xEF\xBB\xBFsrc") << u"\uFEFFsrc"_qs;
+        QTest::newRow("U+FEFF after a stray byte") << QByteArray("\xFF\xEF\xBB\xBFx") << escaped(0xFF) + u"\uFEFFx"_qs;
         QTest::newRow("gbk") << QByteArray("\xD6\xD0\xCE\xC4")
                              << escaped(0xD6) + escaped(0xD0) + escaped(0xCE) + escaped(0xC4);
     }
@@ -78,6 +84,31 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QCOMPARE(tavrin::fileNameText(bytes), text);
         QCOMPARE(tavrin::fileNameBytes(text), bytes);
+    }
+
+    // Qt's parser drops U+FEFF written as its bytes at the start of a string, and Qt's own
+    // writer puts it there as bytes.
+    void jsonKeepsByteOrderMarksInStrings_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("as Qt writes it") << QJsonDocument(QJsonArray{u"\uFEFFAcme"_qs}).toJson() << u"\uFEFFAcme"_qs;
+        QTest::newRow("escaped") << QByteArray(R"(["\uFEFFAcme"])") << u"\uFEFFAcme"_qs;
+        QTest::newRow("in the middle") << QByteArray("[\"a\xEF\xBB\xBF\"]") << u"a\uFEFF"_qs;
+        QTest::newRow("after an escaped quote") << QByteArray("[\"\\\"\xEF\xBB\xBFq\"]") << u"\"\uFEFFq"_qs;
+        QTest::newRow("two strings") << QByteArray("[\"\xEF\xBB\xBF\",\"\xEF\xBB\xBF\xEF\xBB\xBF\"]") << u"\uFEFF"_qs;
+        QTest::newRow("document mark before the value") << QByteArray("\xEF\xBB\xBF[\"x\"]") << u"x"_qs;
+    }
+    void jsonKeepsByteOrderMarksInStrings()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, value);
+        QJsonParseError error;
+        const QJsonDocument document = tavrin::parseJson(json, &error);
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QCOMPARE(document.array().at(0).toString(), value);
+        if (QTest::currentDataTag() == QByteArrayView("two strings"))
+            QCOMPARE(document.array().at(1).toString(), u"\uFEFF\uFEFF"_qs);
     }
 
     void readingAFileThatIsNotUtf8FailsWithItsPath()

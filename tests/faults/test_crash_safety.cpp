@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <new>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -100,6 +101,17 @@ void writeFile(const QString& path, const QByteArray& bytes)
     }
 }
 
+// A file system that runs out of memory as soon as composition asks it anything beyond one
+// file: a failure that no single file's intake catches.
+class OutOfMemoryFileSource final : public tavrin::FileSource
+{
+public:
+    tavrin::FileStatus status(const QString&) const override { return {tavrin::FileStatus::Kind::RegularFile, 1, {}}; }
+    void read(const QString&, qint64, qint64, QByteArray& into) const override { into = "x"; }
+    QList<tavrin::RawEntry> entries(const QString&) const override { return {}; }
+    bool allowsManyThreads() const override { throw std::bad_alloc(); }
+};
+
 } // namespace
 
 // A process that saves its settings and writes prompt files, killed at random moments, leaves
@@ -109,6 +121,22 @@ class TestCrashSafety : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // An exception that is not the program's own, thrown on the worker that writes the prompt,
+    // ends the write as a failure: no file, and a text to show.
+    void runningOutOfMemoryFailsTheWriteWithoutAFile()
+    {
+        QTemporaryDir dir;
+        PromptRequest request;
+        request.promptText = u"q"_qs;
+        request.sendMode = tavrin::SendMode::compressedAndAnonymized;
+        request.selectedFiles = {dir.filePath(u"a.cpp"_qs)};
+        const QString path = dir.filePath(u"prompt.txt"_qs);
+        const QString failure = tavrin::writePromptFile(request, path, PathRules::host(), OutOfMemoryFileSource());
+        QVERIFY(failure.contains(u"bad_alloc"_qs));
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 0);
+    }
+
     void killedWhileSavingAndWriting_data()
     {
         QTest::addColumn<int>("kills");

@@ -5,6 +5,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace tavrin;
 
@@ -127,6 +129,27 @@ private slots:
                                     "  --- File Content End ---\n---\n\n"
             + questionBlock;
         QCOMPARE(result.out, expected);
+    }
+
+    // Arguments are bytes: a file whose name is not UTF-8 is found by the name it was given.
+    void aFileNameThatIsNotUtf8IsFound()
+    {
+        const QByteArray name = QFile::encodeName(m_root) + "/caf\xE9.c";
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, "latin", 5), 5);
+        ::close(fd);
+        QProcess process;
+        process.setWorkingDirectory(m_dir.path());
+        // Through the shell, so that the byte reaches the program as it is.
+        process.start(u"/bin/sh"_qs,
+                      {u"-c"_qs, u"exec \"$0\" --question q --root proj \"proj/$(printf 'caf\\351.c')\""_qs,
+                       QStringLiteral(TAVRIN_PROMPT_EXECUTABLE)});
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.readAllStandardError(), QByteArray());
+        QCOMPARE(process.exitCode(), 0);
+        const QByteArray out = process.readAllStandardOutput();
+        QVERIFY2(out.contains("--- File Content Start ---\nlatin\n"), out.constData());
     }
 
     void compressesWithRulesAndNoRoot()

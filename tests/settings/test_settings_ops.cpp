@@ -275,6 +275,23 @@ private Q_SLOTS:
                  u"{\"id\":\"1\",\"originalString\":\"x\",\"placeholder\":\"y\"}]"_qs);
     }
 
+    // A rule that starts with U+FEFF must come back as it was, or after a restart it would
+    // replace every plain occurrence of the rest of its text.
+    void aRuleStartingWithAByteOrderMarkSurvivesARestart()
+    {
+        const QList<AnonymizationRule> rules{{u"1"_qs, u"\uFEFFAcme"_qs, u"\uFEFFP1"_qs}};
+        TestWorkspace workspace;
+        {
+            MyHomePageState& state = workspace.start();
+            state.anonymizationRules = rules;
+            finish(state._saveState());
+        }
+        MyHomePageState& restarted = workspace.start();
+        QCOMPARE(restarted.anonymizationRules.size(), 1);
+        QCOMPARE(restarted.anonymizationRules[0].originalString, u"\uFEFFAcme"_qs);
+        QCOMPARE(restarted.anonymizationRules[0].placeholder, u"\uFEFFP1"_qs);
+    }
+
     void aLoginIsRestoredWithTheTokenMasked_data()
     {
         QTest::addColumn<bool>("withPhone");

@@ -3,6 +3,7 @@
 
 #include "common/durable_file.h"
 #include "common/failure.h"
+#include "common/file_names.h"
 #include "history/prompt_files.h"
 #include "prompt/cli/cli_options.h"
 #include "prompt/document_writer.h"
@@ -51,13 +52,24 @@ void printPrompt(const PromptRequest& request)
     writePromptDocument(request, out, PathRules::host(), localFileSource());
 }
 
+// On Unix an argument is bytes, like the file name it often is: decoded as the window decodes
+// file names, a name that is not UTF-8 still names its file.
+QString argumentText(const char* argument)
+{
+#ifdef Q_OS_UNIX
+    return fileNameText(argument);
+#else
+    return QString::fromLocal8Bit(argument);
+#endif
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
+        arguments.append(argumentText(argv[i]));
 
     CliOptions options;
     try {
