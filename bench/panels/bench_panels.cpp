@@ -5,16 +5,20 @@
 //   2. ticking one file in that folder: the state change and the repaint, and the same through
 //      a mouse click (which also stores the settings, as every tick does), both with another
 //      file ticked already and as the first tick (which brings up the ticked-files section);
-//   3. loading a 20 MB prompt into the viewer: the time until the viewer first paints some of
-//      it, the time until all of it is in the document, and the longest the window stood
-//      still meanwhile;
-//   4. typing into that prompt: one key press and the repaint that follows.
+//   3. loading a 20 MB prompt into the viewer, and one made of a single 5 MiB line: the time
+//      until the viewer first paints some of it, the time until all of it is in the document,
+//      and the longest the window stood still from the load until half a second after it
+//      (Scintilla wraps the lines off screen while the window is idle);
+//   4. typing into the 20 MB prompt, at its middle and at its end: one key press and the
+//      repaint that follows; and jumping to its end (Ctrl+End) right after it is shown.
 // Times are medians of --runs runs after one warm-up run.
 //
 //   QT_QPA_PLATFORM=offscreen bench_panels [--files 100000] [--prompt-mb 20] [--runs 7] [--data DIR]
 
 #include "browser/file_list_panel.h"
 #include "common/utf8_text.h"
+#include "history/prompt_text.h"
+#include "panels/prompt_editor.h"
 #include "panels/prompt_viewer_panel.h"
 #include "settings/preferences_store.h"
 #include "settings/secret_store.h"
@@ -29,11 +33,9 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QHBoxLayout>
-#include <QPlainTextEdit>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextDocument>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
@@ -112,6 +114,20 @@ QString makePrompt(const QString& folder, int megabytes)
     return path;
 }
 
+// A minified file or a base64 blob: one line without a break opportunity.
+QString makeOneLinePrompt(const QString& folder, int mebibytes)
+{
+    QDir().mkpath(folder);
+    const QString path = folder + u"/prompt_20240315_142508.txt"_qs;
+    const qint64 size = qint64(mebibytes) * 1024 * 1024;
+    if (QFileInfo(path).size() == size)
+        return path;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray(size, 'a')) != size)
+        qFatal("cannot create %s", qPrintable(path));
+    return path;
+}
+
 // Times of one load of the large prompt, each a median over the runs.
 struct PromptLoad
 {
@@ -125,11 +141,11 @@ struct PromptLoad
 class FirstPaintWatch : public QObject
 {
 public:
-    FirstPaintWatch(QPlainTextEdit* textEdit, QElapsedTimer& clock)
-        : m_textEdit(textEdit)
+    FirstPaintWatch(PromptEditor* editor, QElapsedTimer& clock)
+        : m_editor(editor)
         , m_clock(clock)
     {
-        textEdit->viewport()->installEventFilter(this);
+        editor->viewport()->installEventFilter(this);
     }
     void reset() { m_paintedAt = -1; }
     double paintedAt() const { return m_paintedAt; }
@@ -137,7 +153,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() != QEvent::Paint || m_delivering || m_paintedAt >= 0 || m_textEdit->document()->isEmpty())
+        if (event->type() != QEvent::Paint || m_delivering || m_paintedAt >= 0 || m_editor->length() == 0)
             return false;
         m_delivering = true;
         QCoreApplication::sendEvent(watched, event);
@@ -147,7 +163,7 @@ protected:
     }
 
 private:
-    QPlainTextEdit* m_textEdit;
+    PromptEditor* m_editor;
     QElapsedTimer& m_clock;
     double m_paintedAt = -1;
     bool m_delivering = false;
@@ -216,21 +232,20 @@ private:
     double m_longestWait = 0;
 };
 
-PromptLoad measurePromptLoad(MyHomePageState& state, QPlainTextEdit* textEdit, const QString& prompt,
-                             qsizetype characters, int runs)
+PromptLoad measurePromptLoad(MyHomePageState& state, PromptEditor* editor, const QString& prompt, int runs)
 {
-    QTextDocument* document = state.promptDisplayController;
+    const PromptDisplayDocument* document = state.promptDisplayController;
     QElapsedTimer clock;
-    FirstPaintWatch paint(textEdit, clock);
+    FirstPaintWatch paint(editor, clock);
     InputProbe input(clock);
     QEventLoop loop;
     double completeAt = -1;
-    QObject::connect(document, &QTextDocument::contentsChanged, &loop, [&] {
-        if (completeAt < 0 && document->characterCount() == characters + 1) {
+    QObject::connect(document, &PromptDisplayDocument::replaced, &loop, [&] {
+        if (completeAt < 0 && document->file() == prompt) {
             completeAt = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-            // The last paint and whatever else the end of the load posted still count as
-            // time the window may stand still.
-            QTimer::singleShot(20, &loop, &QEventLoop::quit);
+            // The paint, and the wrapping of the lines off screen while the window is idle,
+            // still count as time the window may stand still.
+            QTimer::singleShot(500, &loop, &QEventLoop::quit);
         }
     });
 
@@ -289,6 +304,7 @@ int main(int argc, char** argv)
     makeManyFiles(many, fileCount);
     // Outside the prompt folder, so that the listings do not load it into the viewer.
     const QString prompt = makePrompt(root + u"/large-prompt"_qs, promptMegabytes);
+    const QString oneLinePrompt = makeOneLinePrompt(root + u"/one-line-prompt"_qs, 5);
 
     QTemporaryDir config;
     PreferencesStore preferences(config.filePath(u"preferences.json"_qs));
@@ -313,7 +329,7 @@ int main(int argc, char** argv)
     if (!QTest::qWaitForWindowExposed(&window))
         qFatal("the window was never shown");
     auto* entryView = fileList->findChild<QAbstractItemView*>(u"entryListView"_qs);
-    auto* textEdit = viewer->findChild<QPlainTextEdit*>(u"promptDisplayTextEdit"_qs);
+    auto* editor = viewer->findChild<PromptEditor*>(u"promptDisplayEditor"_qs);
 
     // 1. Listing and showing. The clock stops when the entries are on screen: the listing
     // then goes on to store the settings and reload the history, which the user does not wait for.
@@ -382,30 +398,44 @@ int main(int argc, char** argv)
     const double save = measure(
         runs, [] {}, [&] { state._saveState(); });
 
-    // 3. Loading the large prompt, on a running event loop as the user sees it.
+    // 3. Loading the large prompts, on a running event loop as the user sees it.
     const qint64 promptBytes = QFileInfo(prompt).size();
-    const QString promptText = readUtf8File(prompt);
-    const PromptLoad promptLoad = measurePromptLoad(state, textEdit, prompt, promptText.size(), runs);
-    // Its parts: reading and decoding the file, and filling a document that no view shows.
+    const PromptLoad oneLineLoad = measurePromptLoad(state, editor, oneLinePrompt, runs);
+    if (!state.promptDisplayController->isCut())
+        qFatal("the 5 MiB line was not cut");
+    const PromptLoad promptLoad = measurePromptLoad(state, editor, prompt, runs);
+    // Its parts: reading the file and looking for over-long lines, done on a worker thread.
     const double read = measure(
-        runs, [] {}, [&] { readUtf8File(prompt); });
-    QTextDocument bare;
-    const double fill = measure(
-        runs, [&] { bare.setPlainText(QString()); }, [&] { bare.setPlainText(promptText); });
-    if (state.promptDisplayController->characterCount() != promptText.size() + 1)
+        runs, [] {}, [&] { promptTextFromBytes(readUtf8FileBytes(prompt)); });
+    if (state.promptDisplayController->bytes().size() != promptBytes)
         qFatal("the prompt was not loaded");
 
-    // 4. Typing into it, in the middle of the text.
-    textEdit->setFocus();
-    QTextCursor cursor(state.promptDisplayController);
-    cursor.setPosition(state.promptDisplayController->characterCount() / 2);
-    textEdit->setTextCursor(cursor);
-    textEdit->ensureCursorVisible();
-    window.repaint();
-    const double typing = measure(
-        runs * 5, [] {},
+    // 4. Typing into it, in the middle of the text and at its end.
+    editor->setFocus();
+    const auto typeAt = [&](long position) {
+        editor->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, position);
+        window.repaint();
+        return measure(
+            runs * 5, [] {},
+            [&] {
+                QTest::keyClick(editor, Qt::Key_A);
+                window.repaint();
+            });
+    };
+    const double typingMiddle = typeAt(static_cast<long>(promptBytes / 2));
+    const double typingEnd = typeAt(static_cast<long>(promptBytes + runs * 5));
+    // Jumping to the end right after the prompt is shown, before the idle wrapping is done.
+    const double jumpToEnd = measure(
+        runs,
         [&] {
-            QTest::keyClick(textEdit, Qt::Key_A);
+            state.setState([&] { state.selectedPromptFile.reset(); });
+            QCoro::waitFor(state._loadSelectedPromptContent());
+            state.setState([&] { state.selectedPromptFile = prompt; });
+            QCoro::waitFor(state._loadSelectedPromptContent());
+            window.repaint();
+        },
+        [&] {
+            QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
             window.repaint();
         });
 
@@ -420,12 +450,17 @@ int main(int argc, char** argv)
     std::printf("%-58s %9.2f  (target < 16)\n", "tick the first file: state change, section shown, repaint",
                 firstTickState);
     std::printf("%-58s %9.2f  (target < 16)\n", "tick the first file: click, settings stored, repaint", firstTick);
-    std::printf("%-58s %9.2f  (target < 300)\n", "load the prompt: first paint of its text", promptLoad.firstPaint);
-    std::printf("%-58s %9.2f\n", "load the prompt: all of it in the viewer", promptLoad.complete);
-    std::printf("%-58s %9.2f  (target < 50)\n", "load the prompt: longest wait of an input event",
+    std::printf("%-58s %9.2f  (target < 250)\n", "load the prompt: first paint of its text", promptLoad.firstPaint);
+    std::printf("%-58s %9.2f  (target < 250)\n", "load the prompt: all of it in the viewer", promptLoad.complete);
+    std::printf("%-58s %9.2f  (target < 100)\n", "load the prompt: longest wait of an input event",
                 promptLoad.longestStall);
-    std::printf("%-58s %9.2f\n", "  of which: read and decode the file", read);
-    std::printf("%-58s %9.2f\n", "  for comparison: fill a document with no view", fill);
-    std::printf("%-58s %9.2f\n", "type one key into the prompt and repaint", typing);
+    std::printf("%-58s %9.2f\n", "  of which: read, check, find long lines (worker)", read);
+    std::printf("%-58s %9.2f  (target < 100)\n", "type one key in its middle and repaint", typingMiddle);
+    std::printf("%-58s %9.2f  (target < 100)\n", "type one key at its end and repaint", typingEnd);
+    std::printf("%-58s %9.2f  (target < 100)\n", "jump to its end right after it is shown", jumpToEnd);
+    std::printf("%-58s %9.2f  (target < 250)\n", "5 MiB line: first paint of its text", oneLineLoad.firstPaint);
+    std::printf("%-58s %9.2f  (target < 250)\n", "5 MiB line: shown cut in the viewer", oneLineLoad.complete);
+    std::printf("%-58s %9.2f  (target < 100)\n", "5 MiB line: longest wait of an input event",
+                oneLineLoad.longestStall);
     return 0;
 }

@@ -22,6 +22,11 @@ const QColor ink{0x21, 0x21, 0x21}; // the theme's text colour laid over white: 
 // end of 20 MB); the inserted bytes are read back from the editor instead.
 constexpr long noticedChanges = Sci::SC_MOD_BEFOREINSERT | Sci::SC_MOD_BEFOREDELETE;
 
+// Longer texts are shown without wrapping. Scintilla wraps the lines off screen while the
+// window is idle, but a jump past them (Ctrl+End, the scroll bar dragged down) wraps them all
+// at once, at some 3 MB a second: 6.6 s for 20 MB. Up to this size that stays under 100 ms.
+constexpr qsizetype wrapLimit = 256 * 1024;
+
 } // namespace
 
 PromptEditor::PromptEditor(PromptDisplayDocument& document, QWidget* parent)
@@ -37,8 +42,6 @@ PromptEditor::PromptEditor(PromptDisplayDocument& document, QWidget* parent)
     font.setPixelSize(13);
     setFont(font);
     applyLineHeight();
-    setWrapMode(WrapWord);
-    SendScintilla(Sci::SCI_SETHSCROLLBAR, 0L);
     // Lines laid out for the page on screen stay cached: scrolling back does not lay them out again.
     SendScintilla(Sci::SCI_SETLAYOUTCACHE, static_cast<long>(Sci::SC_CACHE_PAGE));
     SendScintilla(Sci::SCI_SETMODEVENTMASK, noticedChanges);
@@ -69,10 +72,9 @@ void PromptEditor::showDocument()
     m_changed.reset(); // what was typed into the text now replaced
     const QByteArray& bytes = m_document.shownBytes();
     const bool readOnly = isReadOnly();
-    const int wrap = wrapMode();
     // Without wrapping the text goes in at once; with it on, Scintilla would wrap every line
-    // before returning (seconds for 20 MB). Switched on afterwards, it wraps the lines on
-    // screen first and the rest a little at a time while the window is idle.
+    // before returning. Switched on afterwards, it wraps the lines on screen first and the
+    // rest a little at a time while the window is idle.
     setWrapMode(WrapNone);
     SendScintilla(Sci::SCI_SETMODEVENTMASK, 0L); // not an edit
     SendScintilla(Sci::SCI_SETREADONLY, 0L);
@@ -85,7 +87,9 @@ void PromptEditor::showDocument()
     SendScintilla(Sci::SCI_SETSAVEPOINT);
     SendScintilla(Sci::SCI_SETREADONLY, static_cast<long>(readOnly));
     SendScintilla(Sci::SCI_SETMODEVENTMASK, noticedChanges);
-    setWrapMode(static_cast<WrapMode>(wrap));
+    const bool wrapped = bytes.size() <= wrapLimit;
+    setWrapMode(wrapped ? WrapWord : WrapNone);
+    SendScintilla(Sci::SCI_SETHSCROLLBAR, static_cast<long>(!wrapped));
     SendScintilla(Sci::SCI_GOTOPOS, 0L);
 }
 
