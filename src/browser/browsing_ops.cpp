@@ -40,13 +40,19 @@ QCoro::Task<> MyHomePageState::_pickDirectory()
         if (!self)
             co_return;
         if (!picked) {
+            // Only what is still as the pick left it is put back: a listing, or a generation's
+            // new prompt, that finished while the picker was open is newer than the snapshot.
             setState([&] {
                 isLoading = false;
-                directoryEntries = shownEntries;
-                savedPromptFiles = shownPrompts;
-                selectedPromptFile = shownPrompt;
-                promptDisplayController->restore(shownPromptText);
-                promptsSaveDirectoryPath = shownPromptFolder;
+                if (directoryEntries.isEmpty())
+                    directoryEntries = shownEntries;
+                if (savedPromptFiles.isEmpty() && !selectedPromptFile && promptDisplayController->isEmpty()) {
+                    savedPromptFiles = shownPrompts;
+                    selectedPromptFile = shownPrompt;
+                    promptDisplayController->restore(shownPromptText);
+                }
+                if (!promptsSaveDirectoryPath)
+                    promptsSaveDirectoryPath = shownPromptFolder;
             });
             m_platform.showMessage(u"您取消了目录选择"_qs, MessageTone::standard, 2s);
             co_return;

@@ -6,6 +6,7 @@
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QWidget>
@@ -48,7 +49,9 @@ QCoro::Task<std::optional<QString>> chosenPath(FileDialogOwner dialog)
     const int result = co_await std::move(finished);
     if (result != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         co_return std::nullopt;
-    co_return dialog->selectedFiles().constFirst();
+    // Qt's dialogs answer with '/' on every platform; the program's paths are in the host's
+    // form, so that a root and the paths joined to it never mix separators on Windows.
+    co_return QDir::toNativeSeparators(dialog->selectedFiles().constFirst());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "support/test_workspace.h"
 #include "workspace/handles.h"
 #include "workspace/my_home_page_state.h"
+#include "workspace/prompt_display_document.h"
 
 #include <QDir>
 #include <QFile>
@@ -139,6 +140,35 @@ private Q_SLOTS:
         const ShownMessage& message = workspace.platform.messages.last();
         QCOMPARE(message.text, u"您取消了目录选择"_qs);
         QCOMPARE(message.duration, 2000ms);
+    }
+
+    // A generation that ends while the picker is open selects its new prompt; cancelling the
+    // picker afterwards must not put the older history back over it.
+    void cancellingThePickerKeepsWhatFinishedMeanwhile()
+    {
+        QTemporaryDir project;
+        const QString root = project.path();
+        makeFile(root + u"/main.c"_qs);
+        const QString older = makeFile(root + u"/.qzr_prompts/prompt_20240315_142507.txt"_qs, "older");
+        const QString newer = makeFile(root + u"/.qzr_prompts/prompt_20240315_142600.txt"_qs, "newer");
+        TestWorkspace workspace;
+        MyHomePageState& state = workspace.startOn(root, root);
+
+        workspace.platform.queueDirectoryPick(std::nullopt);
+        QCoro::Task<> picking = state._pickDirectory();
+        // What the generation's reload of the history leaves, before the picker answers.
+        state.setState([&] {
+            state.savedPromptFiles = {newer, older};
+            state.selectedPromptFile = newer;
+            state.promptDisplayController->showPrompt(newer, promptTextFromBytes("newer"));
+        });
+        finish(std::move(picking));
+
+        QCOMPARE(state.savedPromptFiles, QStringList({newer, older}));
+        QCOMPARE(state.selectedPromptFile, newer);
+        QCOMPARE(state.promptDisplayController->toPlainText(), u"newer"_qs);
+        QCOMPARE(state.promptsSaveDirectoryPath, root + u"/.qzr_prompts"_qs);
+        QVERIFY(!state.directoryEntries.isEmpty());
     }
 
     void aFailingPickerIsReported()

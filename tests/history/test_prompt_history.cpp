@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace tavrin;
 using namespace tavrin::test;
@@ -259,6 +261,37 @@ private Q_SLOTS:
         QCOMPARE(workspace.platform.messages.last().text, u"请先选择工作目录以保存提示词"_qs);
         QCOMPARE(workspace.platform.messages.last().tone, MessageTone::warning);
         QCOMPARE(workspace.platform.messages.last().duration, 4000ms);
+    }
+
+    // The folder exists but cannot be listed: here because no file descriptor is left, which
+    // stops even root (the test may run as root, for whom permissions stop nothing).
+    void aPromptFolderThatCannotBeListedIsReported()
+    {
+        QTemporaryDir project;
+        const QString prompt = makeFile(project.path() + u"/.qzr_prompts/prompt_20240315_142507.txt"_qs, "p");
+        TestWorkspace workspace;
+        MyHomePageState& state = workspace.startOn(project.path());
+        QCOMPARE(state.savedPromptFiles, QStringList{prompt});
+        console::Capture console;
+
+        rlimit saved{};
+        QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+        // Descriptors are numbered lowest free first, and the limit bounds the number.
+        const int lowestFree = ::dup(0);
+        QVERIFY(lowestFree >= 0);
+        ::close(lowestFree);
+        rlimit tight = saved;
+        tight.rlim_cur = static_cast<rlim_t>(lowestFree);
+        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+        QCoro::Task<> loading = state._loadSavedPrompts();
+        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+        finish(std::move(loading));
+
+        QVERIFY2(console.anyStartsWith(u"加载提示词文件列表失败: "_qs), qPrintable(console.lines().join(u'\n')));
+        QVERIFY(state.savedPromptFiles.isEmpty());
+        QVERIFY(!state.selectedPromptFile);
+        QVERIFY(workspace.platform.messages.last().text.startsWith(u"加载历史提示词失败: "_qs));
+        QCOMPARE(workspace.platform.messages.last().tone, MessageTone::warning);
     }
 
     void aPromptFolderThatCannotBeCreatedIsReported()

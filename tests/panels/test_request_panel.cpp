@@ -495,20 +495,31 @@ private Q_SLOTS:
     void webSiteButtonOpensTheSite_data()
     {
         QTest::addColumn<bool>("generating");
-        QTest::newRow("idle") << false;
-        QTest::newRow("generating") << true;
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("idle") << false << false;
+        QTest::newRow("generating") << true << false;
+        QTest::newRow("the system refuses") << false << true;
     }
 
     void webSiteButtonOpensTheSite()
     {
         QFETCH(bool, generating);
+        QFETCH(bool, refused);
         Panel p;
+        p.workspace.platform.openUrlAnswer = !refused;
         p.state().setState([&] { p.state().isGenerating = generating; });
         const qsizetype messagesBefore = p.workspace.platform.messages.size();
         QTest::mouseClick(p.webSiteButton(), Qt::LeftButton);
-        QCOMPARE(p.workspace.platform.openedUrls, QList<QUrl>{QUrl(QString::fromUtf8(build::webSite))});
-        QCOMPARE(p.workspace.platform.messages.size(), messagesBefore);
+        const QString address = QString::fromUtf8(build::webSite);
+        QCOMPARE(p.workspace.platform.openedUrls, QList<QUrl>{QUrl(address)});
         QVERIFY(p.webSiteButton()->isEnabled());
+        if (!refused) {
+            QCOMPARE(p.workspace.platform.messages.size(), messagesBefore);
+            return;
+        }
+        QCOMPARE(p.workspace.platform.messages.size(), messagesBefore + 1);
+        QCOMPARE(p.workspace.platform.messages.last().text, u"无法打开链接: 无法启动 "_qs + address);
+        QCOMPARE(p.workspace.platform.messages.last().tone, MessageTone::warning);
     }
 
     void rulesButtonOpensTheEditor()

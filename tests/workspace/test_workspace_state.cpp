@@ -135,6 +135,26 @@ private Q_SLOTS:
         QCOMPARE(workspace.platform.destroyCount, 1);
     }
 
+    // Two requests made at once: the one that comes second to the prevention check stops
+    // there, and the first saves and destroys the window once.
+    void twoOverlappingCloseRequestsSaveOnce()
+    {
+        TestWorkspace workspace;
+        MyHomePageState& state = workspace.start();
+        state.promptTextController->setPlainText(u"asked on close"_qs);
+        console::Capture console;
+        workspace.platform.closeListener();
+        workspace.platform.closeListener();
+        TestWorkspace::settle();
+        QCOMPARE(workspace.platform.pauses.size(), 2);
+        QCOMPARE(console.lines().count(u"State saved successfully on close."_qs), 1);
+        QCOMPARE(
+            console.lines().count(u"Close event already prevented. Skipping save or force closing might be needed."_qs),
+            1);
+        QCOMPARE(workspace.platform.destroyCount, 1);
+        QCOMPARE(workspace.storedPreferences()[u"promptText"_qs].toString(), u"asked on close"_qs);
+    }
+
     void aFailedSaveOnCloseStillDestroysTheWindow()
     {
         TestWorkspace workspace;
