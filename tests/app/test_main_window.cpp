@@ -205,7 +205,9 @@ private Q_SLOTS:
             window.state.userPhoneNumber = u"138"_qs;
             window.state.userApiToken = u"t"_qs;
         });
-        window.secrets.entries.insert(u"userApiToken"_qs, u"t"_qs);
+        // Stored as the program stores it, so the workspace knows there is a token to remove.
+        finish(window.state._saveState());
+        QCOMPARE(window.secrets.entries.value(u"userApiToken"_qs), u"t"_qs);
         auto* logout = window.find<QToolButton>(u"logoutButton"_qs);
         QTest::mouseClick(logout, Qt::LeftButton);
         QTRY_VERIFY(!window.secrets.entries.contains(u"userApiToken"_qs));
