@@ -39,7 +39,7 @@ PromptEditor::PromptEditor(PromptDisplayDocument& document, QWidget* parent)
     setMarginWidth(2, 0);
     // The prompt holds code and a folder tree drawn with spaces: it must line up.
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(13);
+    font.setPointSizeF(10); // in points: Scintilla takes no pixel size, and draws tiny with one
     setFont(font);
     applyLineHeight();
     // Lines laid out for the page on screen stay cached: scrolling back does not lay them out again.
@@ -161,6 +161,9 @@ void PromptEditor::setLook(bool dimmed, bool status)
         return;
     setPaper(paper);
     setColor(text);
+    // Without a lexer all text is in style 0, which took the default's colours when it was made.
+    SendScintilla(Sci::SCI_STYLESETBACK, 0UL, paper);
+    SendScintilla(Sci::SCI_STYLESETFORE, 0UL, text);
 }
 
 void PromptEditor::paintEvent(QPaintEvent* event)

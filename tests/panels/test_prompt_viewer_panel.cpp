@@ -387,6 +387,8 @@ private Q_SLOTS:
         QVERIFY(fixture.shownBytes().endsWith("\r\nlast line\r\n"));
         QVERIFY(editor->isReadOnly());
         QVERIFY(editor->paper() != theme::surface);
+        // Dimmed behind the text too, not only below it: a point in the room above the first line.
+        QCOMPARE(editor->viewport()->grab().toImage().pixelColor(5, 1), editor->paper());
         QVERIFY(fixture.panel->findChild<QWidget*>(u"cutNote"_qs)->isVisible());
 
         console::Capture console;
@@ -486,7 +488,13 @@ private Q_SLOTS:
         PromptEditor* editor = fixture.editor();
         QVERIFY(QFontInfo(editor->font()).fixedPitch());
         const int size = QFontInfo(editor->font()).pixelSize();
-        QCOMPARE(editor->SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, 0L), qRound(1.4 * size));
+        const long height = editor->SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, 0L);
+        QCOMPARE(height, qRound(1.4 * size));
+        // The text is drawn in that font: the room above and below is the only extra.
+        const long extra = editor->SendScintilla(QsciScintillaBase::SCI_GETEXTRAASCENT)
+            + editor->SendScintilla(QsciScintillaBase::SCI_GETEXTRADESCENT);
+        QVERIFY2(qAbs(height - extra - QFontMetrics(editor->font()).height()) <= 2,
+                 qPrintable(u"%1 px lines, %2 px extra"_qs.arg(height).arg(extra)));
     }
 
     void theHighlightedHistoryEntryIsReadable()
