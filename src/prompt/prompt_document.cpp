@@ -6,6 +6,7 @@
 #include "prompt/file_intake.h"
 #include "prompt/file_source.h"
 #include "prompt/parallel_intake.h"
+#include "workspace/mode_tables.h"
 
 #include <algorithm>
 #include <exception>
@@ -63,30 +64,11 @@ void writeFiles(const PromptRequest& request, DocumentWriter& out, const PathRul
     out.append(u"\n");
 }
 
-QString instructionFor(CodeGenerationMode mode)
-{
-    switch (mode) {
-    case CodeGenerationMode::completeCode:
-        return u"给出修改后的完整代码"_qs;
-    case CodeGenerationMode::keyChanges:
-        return u"给出修改后的关键代码：\n"
-               u"1. 每个关键代码片段你要告诉我从哪里修改到哪里结束\n"
-               u"2. 考虑到我是一个懒人，你给出的每个关键代码片段都要是完整的，我直接复制到指定位置粘贴即可"_qs;
-    case CodeGenerationMode::askForMoreFiles:
-        return u"根据我给你的代码以及问题，你判断一下是否能解答我的问题，如果还不能，请告诉我还需要给你哪些代码"_qs;
-    case CodeGenerationMode::directFileModification:
-        break;
-    }
-    return {};
-}
-
 void writeQuestion(const PromptRequest& request, DocumentWriter& out)
 {
     out.append(u"  --- 用户的提问 Start ---\n" + request.promptText + u"\n\n  --- 用户的提问 End ---\n");
-    if (request.codeGenerationMode == CodeGenerationMode::directFileModification)
-        out.append(u"请根据上述信息处理我的请求。\n中文回答我\n");
-    else
-        out.append(instructionFor(request.codeGenerationMode) + u"\n\n中文回答我\n");
+    out.append(rowOf(request.codeGenerationMode).instruction);
+    out.append(u"中文回答我\n");
 }
 
 void writeAnonymizationNote(const PromptRequest& request, DocumentWriter& out,

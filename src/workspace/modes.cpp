@@ -1,48 +1,29 @@
 #include "workspace/modes.h"
 
-#include <array>
-#include <utility>
+#include "workspace/mode_tables.h"
 
 namespace tavrin {
 
 namespace {
 
-template <typename Enum, size_t N>
-using NameTable = std::array<std::pair<Enum, const char16_t*>, N>;
-
-constexpr NameTable<CodeGenerationMode, 4> codeGenerationModeNames{{
-    {CodeGenerationMode::completeCode, u"completeCode"},
-    {CodeGenerationMode::keyChanges, u"keyChanges"},
-    {CodeGenerationMode::askForMoreFiles, u"askForMoreFiles"},
-    {CodeGenerationMode::directFileModification, u"directFileModification"},
-}};
-constexpr NameTable<DirectoryMode, 2> directoryModeNames{{
-    {DirectoryMode::manual, u"manual"},
-    {DirectoryMode::automatic, u"automatic"},
-}};
-constexpr NameTable<SendMode, 2> sendModeNames{{
-    {SendMode::original, u"original"},
-    {SendMode::compressedAndAnonymized, u"compressedAndAnonymized"},
-}};
-
-template <typename Enum, size_t N>
-QString nameOf(const NameTable<Enum, N>& table, Enum value)
+template <typename Row, std::size_t N, typename Mode>
+QString nameIn(const std::array<Row, N>& table, Mode value)
 {
-    for (const auto& [candidate, name] : table) {
-        if (candidate == value)
-            return QString::fromUtf16(name);
+    for (const Row& row : table) {
+        if (row.value == value)
+            return row.storedName.toString();
     }
     return {};
 }
 
-template <typename Enum, size_t N>
-Enum valueOf(const NameTable<Enum, N>& table, const std::optional<QString>& name, Enum fallback)
+template <typename Row, std::size_t N, typename Mode>
+Mode valueIn(const std::array<Row, N>& table, const std::optional<QString>& name, Mode fallback)
 {
     if (!name)
         return fallback;
-    for (const auto& [value, candidate] : table) {
-        if (*name == QStringView(candidate))
-            return value;
+    for (const Row& row : table) {
+        if (*name == row.storedName)
+            return row.value;
     }
     return fallback;
 }
@@ -51,32 +32,32 @@ Enum valueOf(const NameTable<Enum, N>& table, const std::optional<QString>& name
 
 QString enumName(CodeGenerationMode mode)
 {
-    return nameOf(codeGenerationModeNames, mode);
+    return nameIn(codeGenerationModeTable, mode);
 }
 
 QString enumName(DirectoryMode mode)
 {
-    return nameOf(directoryModeNames, mode);
+    return nameIn(directoryModeTable, mode);
 }
 
 QString enumName(SendMode mode)
 {
-    return nameOf(sendModeNames, mode);
+    return nameIn(sendModeTable, mode);
 }
 
 CodeGenerationMode codeGenerationModeFromName(const std::optional<QString>& name)
 {
-    return valueOf(codeGenerationModeNames, name, CodeGenerationMode::completeCode);
+    return valueIn(codeGenerationModeTable, name, CodeGenerationMode::completeCode);
 }
 
 DirectoryMode directoryModeFromName(const std::optional<QString>& name)
 {
-    return valueOf(directoryModeNames, name, DirectoryMode::manual);
+    return valueIn(directoryModeTable, name, DirectoryMode::manual);
 }
 
 SendMode sendModeFromName(const std::optional<QString>& name)
 {
-    return valueOf(sendModeNames, name, SendMode::original);
+    return valueIn(sendModeTable, name, SendMode::original);
 }
 
 } // namespace tavrin

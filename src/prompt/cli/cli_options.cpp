@@ -4,6 +4,7 @@
 #include "common/utf8_text.h"
 #include "prompt/file_source.h"
 #include "prompt/prompt_document.h"
+#include "workspace/mode_tables.h"
 
 #include <QDir>
 
@@ -11,16 +12,23 @@ namespace tavrin {
 
 namespace {
 
-template <typename Mode, size_t N>
-Mode modeNamed(const QString& option, const QString& name, const Mode (&modes)[N])
+template <typename Row, std::size_t N>
+QString namesIn(const std::array<Row, N>& table)
 {
     QStringList names;
-    for (const Mode mode : modes) {
-        if (enumName(mode) == name)
-            return mode;
-        names.append(enumName(mode));
+    for (const Row& row : table)
+        names.append(row.storedName.toString());
+    return names.join(u'|');
+}
+
+template <typename Row, std::size_t N>
+auto modeNamed(const QString& option, const QString& name, const std::array<Row, N>& table)
+{
+    for (const Row& row : table) {
+        if (row.storedName == name)
+            return row.value;
     }
-    throw Failure(u"unknown value '"_qs + name + u"' for " + option + u" (expected " + names.join(u'|') + u')');
+    throw Failure(u"unknown value '"_qs + name + u"' for " + option + u" (expected " + namesIn(table) + u')');
 }
 
 QString absolute(const QString& path, const QString& workingFolder)
@@ -45,8 +53,8 @@ QString cliUsage()
 {
     return u"Usage: tavrin-prompt [--root DIR] [--intro TEXT | --intro-file F]\n"
            u"                     (--question TEXT | --question-file F)\n"
-           u"                     [--mode completeCode|keyChanges|askForMoreFiles|directFileModification]\n"
-           u"                     [--send original|compressedAndAnonymized] [--rules FILE] [--save] [FILE ...]\n"
+           u"                     [--mode %1]\n"
+           u"                     [--send %2] [--rules FILE] [--save] [FILE ...]\n"
            u"\n"
            u"Composes the prompt that Tavrin's generate button makes for the same request and\n"
            u"writes it to standard output as UTF-8.\n"
@@ -67,7 +75,8 @@ QString cliUsage()
            u"  --                   everything after it is a FILE\n"
            u"\n"
            u"FILE ...               the selected files; folders among them are left out, and the rest\n"
-           u"                       are taken in UTF-16 code unit order\n"_qs;
+           u"                       are taken in UTF-16 code unit order\n"_qs.arg(namesIn(codeGenerationModeTable),
+                                                                                  namesIn(sendModeTable));
 }
 
 CliOptions parseCliArguments(const QStringList& arguments)
@@ -115,13 +124,9 @@ CliOptions parseCliArguments(const QStringList& arguments)
         } else if (argument == u"--rules") {
             setOnce(options.rulesFile);
         } else if (argument == u"--mode") {
-            static constexpr CodeGenerationMode modes[]
-                = {CodeGenerationMode::completeCode, CodeGenerationMode::keyChanges,
-                   CodeGenerationMode::askForMoreFiles, CodeGenerationMode::directFileModification};
-            options.mode = modeNamed(argument, value(), modes);
+            options.mode = modeNamed(argument, value(), codeGenerationModeTable);
         } else if (argument == u"--send") {
-            static constexpr SendMode modes[] = {SendMode::original, SendMode::compressedAndAnonymized};
-            options.send = modeNamed(argument, value(), modes);
+            options.send = modeNamed(argument, value(), sendModeTable);
         } else {
             throw Failure(u"unknown option "_qs + argument);
         }
