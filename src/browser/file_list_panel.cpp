@@ -9,6 +9,7 @@
 #include "common/paths.h"
 #include "panels/panel_widgets.h"
 #include "workspace/handles.h"
+#include "workspace/mode_tables.h"
 #include "workspace/my_home_page_state.h"
 
 #include <QFrame>
@@ -102,8 +103,8 @@ QString pathLabelText(const std::optional<QString>& root, const QString& current
 FileListPanel::FileListPanel(MyHomePageState& state, QWidget* parent)
     : QWidget(parent)
     , m_state(state)
-    , m_manualRadio(new ElidedRadioButton(u"手动选择代码文件"_qs, this))
-    , m_automaticRadio(new ElidedRadioButton(u"自动寻找(暂不支持)"_qs, this))
+    , m_manualRadio(new ElidedRadioButton(rowOf(DirectoryMode::manual).label.toString(), this))
+    , m_automaticRadio(new ElidedRadioButton(rowOf(DirectoryMode::automatic).label.toString(), this))
     , m_deselectAllButton(new QPushButton(this))
     , m_entryModel(new EntryListModel(this))
     , m_selectedModel(new SelectedFilesModel(this))
@@ -118,12 +119,14 @@ FileListPanel::FileListPanel(MyHomePageState& state, QWidget* parent)
     column->addWidget(chooseButton);
 
     auto* modeLine = new QHBoxLayout;
-    m_manualRadio->setObjectName(u"manualModeRadioButton"_qs);
-    m_automaticRadio->setObjectName(u"automaticModeRadioButton"_qs);
-    // The state decides which radio is filled; a click only asks for a change.
-    m_manualRadio->setAutoExclusive(false);
-    m_automaticRadio->setAutoExclusive(false);
-    m_automaticRadio->setEnabled(false);
+    const auto setUpModeRadio = [](QRadioButton* radio, DirectoryMode mode) {
+        radio->setObjectName(rowOf(mode).objectName.toString());
+        // The state decides which radio is filled; a click only asks for a change.
+        radio->setAutoExclusive(false);
+        radio->setEnabled(rowOf(mode).selectable);
+    };
+    setUpModeRadio(m_manualRadio, DirectoryMode::manual);
+    setUpModeRadio(m_automaticRadio, DirectoryMode::automatic);
     modeLine->addWidget(m_manualRadio, 1);
     modeLine->addWidget(m_automaticRadio, 1);
     column->addLayout(modeLine);

@@ -9,6 +9,7 @@
 #include "panels/panel_icons.h"
 #include "panels/panel_widgets.h"
 #include "workspace/document_text.h"
+#include "workspace/mode_tables.h"
 #include "workspace/my_home_page_state.h"
 #include "workspace/platform_services.h"
 
@@ -23,6 +24,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <algorithm>
+#include <utility>
 
 using namespace std::chrono_literals;
 
@@ -47,6 +50,16 @@ QLabel* sectionLabel(const QString& text, QWidget* parent)
     auto* label = new QLabel(text, parent);
     label->setFont(pixelFont(label->font(), 13, true));
     return label;
+}
+
+// The methods in the order their grid is read, by columns, which is the order the focus
+// takes through them.
+std::array<const CodeGenerationModeRow*, modeCount<CodeGenerationMode>> methodsByColumns()
+{
+    std::array<const CodeGenerationModeRow*, modeCount<CodeGenerationMode>> rows{};
+    std::ranges::transform(codeGenerationModeTable, rows.begin(), [](const auto& row) { return &row; });
+    std::ranges::stable_sort(rows, {}, [](const auto* row) { return std::pair(row->cell.column, row->cell.row); });
+    return rows;
 }
 
 } // namespace
@@ -146,10 +159,7 @@ RequestPanel::RequestPanel(MyHomePageState& state, QWidget* parent)
     , m_generateButton(new QPushButton(this))
     , m_spinner(new QVariantAnimation(this))
     , m_webSiteButton(new QPushButton(u"打开网站"_qs, this))
-    , m_sendOriginal(new SendModeOption(
-          u"1. 原文发送"_qs, [this] { chooseSendMode(SendMode::original); }, this))
-    , m_sendCompressed(new SendModeOption(
-          u"2. 压缩并脱敏发送"_qs, [this] { chooseSendMode(SendMode::compressedAndAnonymized); }, this))
+    , m_sendOptions(makeSendOptions())
     , m_rulesButton(new QToolButton(this))
     , m_introField(new BoundTextEdit(state.projectIntroFocusNode, this))
     , m_questionField(new BoundTextEdit(state.promptTextFocusNode, this))
@@ -187,8 +197,6 @@ RequestPanel::RequestPanel(MyHomePageState& state, QWidget* parent)
 
     // 2. The send mode; the rules button follows the second option's label.
     column->addWidget(sectionLabel(u"发送方式:"_qs, this));
-    m_sendOriginal->setObjectName(u"sendOriginalOption"_qs);
-    m_sendCompressed->setObjectName(u"sendCompressedOption"_qs);
     m_rulesButton->setObjectName(u"rulesButton"_qs);
     m_rulesButton->setToolTip(u"配置脱敏规则"_qs);
     m_rulesButton->setIcon(icons::glyph(icons::Glyph::settings, theme::primary, 18));
@@ -197,10 +205,10 @@ RequestPanel::RequestPanel(MyHomePageState& state, QWidget* parent)
     QSizePolicy keepRoom = m_rulesButton->sizePolicy();
     keepRoom.setRetainSizeWhenHidden(true);
     m_rulesButton->setSizePolicy(keepRoom);
-    m_sendCompressed->addAfterLabel(m_rulesButton);
+    m_sendOptions[modeIndex(SendMode::compressedAndAnonymized)]->addAfterLabel(m_rulesButton);
     auto* sendRow = new QHBoxLayout;
-    sendRow->addWidget(m_sendOriginal, 1);
-    sendRow->addWidget(m_sendCompressed, 1);
+    for (SendModeOption* option : m_sendOptions)
+        sendRow->addWidget(option, 1);
     column->addLayout(sendRow);
 
     // 3. The generation method, read by columns.
@@ -253,12 +261,23 @@ RequestPanel::RequestPanel(MyHomePageState& state, QWidget* parent)
     });
     connect(&state, &MyHomePageState::changed, this, &RequestPanel::_buildRightPanel);
 
-    // The first build makes the method options; the grid is read by columns.
+    // The first build makes the method options.
     _buildRightPanel();
-    methodGrid->addWidget(m_methodOptions[CodeGenerationMode::completeCode], 0, 0);
-    methodGrid->addWidget(m_methodOptions[CodeGenerationMode::askForMoreFiles], 1, 0);
-    methodGrid->addWidget(m_methodOptions[CodeGenerationMode::keyChanges], 0, 1);
-    methodGrid->addWidget(m_methodOptions[CodeGenerationMode::directFileModification], 1, 1);
+    for (const CodeGenerationModeRow& row : codeGenerationModeTable)
+        methodGrid->addWidget(m_methodOptions[row.value], row.cell.row, row.cell.column);
+}
+
+std::array<SendModeOption*, modeCount<SendMode>> RequestPanel::makeSendOptions()
+{
+    std::array<SendModeOption*, modeCount<SendMode>> options{};
+    for (const SendModeRow& row : sendModeTable) {
+        const SendMode mode = row.value;
+        auto* option = new SendModeOption(
+            row.label.toString(), [this, mode] { chooseSendMode(mode); }, this);
+        option->setObjectName(row.objectName.toString());
+        options[modeIndex(mode)] = option;
+    }
+    return options;
 }
 
 void RequestPanel::_buildRightPanel()
@@ -266,21 +285,20 @@ void RequestPanel::_buildRightPanel()
     const bool idle = !m_state.isGenerating;
     drawGenerateButton();
 
-    m_sendOriginal->draw(m_state.sendMode == SendMode::original, idle);
-    m_sendCompressed->draw(m_state.sendMode == SendMode::compressedAndAnonymized, idle);
+    for (const SendModeRow& row : sendModeTable)
+        m_sendOptions[modeIndex(row.value)]->draw(m_state.sendMode == row.value, idle);
     m_rulesButton->setVisible(m_state.sendMode == SendMode::compressedAndAnonymized);
     m_rulesButton->setEnabled(idle);
 
     const CodeGenerationMode mode = m_state.codeGenerationMode;
     const ModeHandler onChanged
         = idle ? ModeHandler([this](CodeGenerationMode chosen) { chooseCodeGenerationMode(chosen); }) : ModeHandler();
-    _buildCompactRadioOption(mode, onChanged, u"1. 完整代码"_qs, CodeGenerationMode::completeCode);
-    _buildCompactRadioOption(mode, onChanged, u"3. 询问所需文件"_qs, CodeGenerationMode::askForMoreFiles, false,
-                             u"询问大模型还需要勾选哪些文件"_qs);
-    _buildCompactRadioOption(mode, onChanged, u"2. 关键代码修改"_qs, CodeGenerationMode::keyChanges, false,
-                             u"给出修改后的关键代码自己修改 (不易产生Bug)"_qs);
-    _buildCompactRadioOption(mode, {}, u"4. 直接修改文件 (即将推出)"_qs, CodeGenerationMode::directFileModification,
-                             true);
+    for (const CodeGenerationModeRow* row : methodsByColumns()) {
+        const std::optional<QString> tooltip
+            = row->tooltip.isEmpty() ? std::nullopt : std::optional(row->tooltip.toString());
+        _buildCompactRadioOption(mode, row->selectable ? onChanged : ModeHandler(), row->label.toString(), row->value,
+                                 !row->selectable, tooltip);
+    }
 
     m_introField->setReadOnly(!idle);
     m_introField->setDimmed(!idle);
@@ -294,7 +312,7 @@ CompactRadioOption* RequestPanel::_buildCompactRadioOption(CodeGenerationMode cu
     CompactRadioOption*& option = m_methodOptions[mode];
     if (!option) {
         option = new CompactRadioOption(label, mode, this);
-        option->setObjectName(enumName(mode) + u"Option"_qs);
+        option->setObjectName(rowOf(mode).objectName.toString());
     }
     option->draw(current, onChanged, isDisabled, tooltip);
     return option;

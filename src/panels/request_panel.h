@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QMap>
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -40,6 +41,9 @@ private:
                                                  const QString& label, CodeGenerationMode mode, bool isDisabled = false,
                                                  const std::optional<QString>& tooltip = std::nullopt);
 
+    // One option per send mode, made in the constructor's list so that they take the focus
+    // in their place between the big buttons and the rules button.
+    std::array<SendModeOption*, modeCount<SendMode>> makeSendOptions();
     void chooseSendMode(SendMode mode);
     void chooseCodeGenerationMode(CodeGenerationMode mode);
     void openWebSite();
@@ -56,8 +60,7 @@ private:
     QPushButton* m_generateButton;
     QVariantAnimation* m_spinner;
     QPushButton* m_webSiteButton;
-    SendModeOption* m_sendOriginal;
-    SendModeOption* m_sendCompressed;
+    std::array<SendModeOption*, modeCount<SendMode>> m_sendOptions;
     QToolButton* m_rulesButton;
     QMap<CodeGenerationMode, CompactRadioOption*> m_methodOptions;
     BoundTextEdit* m_introField;

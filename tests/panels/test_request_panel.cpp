@@ -6,10 +6,12 @@
 #include "support/test_workspace.h"
 #include "workspace/document_text.h"
 #include "workspace/handles.h"
+#include "workspace/mode_tables.h"
 #include "workspace/my_home_page_state.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QGridLayout>
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
@@ -153,6 +155,36 @@ private Q_SLOTS:
         const QWidget* first = p.option(u"completeCodeOption"_qs);
         QCOMPARE(widget->x() > first->x(), column == 1);
         QCOMPARE(widget->y() > first->y(), row == 1);
+    }
+
+    // Each option is made from its row: a value added to a table gets its option without
+    // any change to the panel.
+    void optionsFollowTheTables()
+    {
+        Panel p;
+        const auto* grid = p.panel->findChild<QGridLayout*>();
+        QVERIFY(grid);
+        QCOMPARE(std::size_t(grid->count()), codeGenerationModeTable.size());
+        for (const CodeGenerationModeRow& row : codeGenerationModeTable) {
+            const QString name = row.objectName.toString();
+            QWidget* widget = p.option(name);
+            QVERIFY2(widget, qPrintable(name));
+            QCOMPARE(p.label(name)->text(), row.label.toString());
+            QCOMPARE(widget->toolTip(), row.tooltip.toString());
+            QCOMPARE(p.radio(name)->isEnabled(), row.selectable);
+            int cellRow = -1, cellColumn = -1, rowSpan = 0, columnSpan = 0;
+            grid->getItemPosition(grid->indexOf(widget), &cellRow, &cellColumn, &rowSpan, &columnSpan);
+            QCOMPARE(cellRow, row.cell.row);
+            QCOMPARE(cellColumn, row.cell.column);
+        }
+        int left = -1;
+        for (const SendModeRow& row : sendModeTable) {
+            const QString name = row.objectName.toString();
+            QVERIFY2(p.option(name), qPrintable(name));
+            QCOMPARE(p.label(name)->text(), row.label.toString());
+            QVERIFY(p.option(name)->x() > left);
+            left = p.option(name)->x();
+        }
     }
 
     void tooltipStandsAboveItsControl_data()
