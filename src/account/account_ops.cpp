@@ -3,6 +3,7 @@
 #include "account/tls_trust.h"
 #include "common/debug_console.h"
 #include "common/failure.h"
+#include "workspace/guarded_wait.h"
 #include "workspace/handles.h"
 #include "workspace/my_home_page_state.h"
 #include "workspace/platform_services.h"
@@ -29,13 +30,10 @@ std::shared_ptr<NetworkContext> MyHomePageState::network()
 
 QCoro::Task<bool> MyHomePageState::_showLoginDialog()
 {
-    const QPointer<MyHomePageState> self(this);
     if (userPhoneNumber && phoneNumberController->text().isEmpty())
         phoneNumberController->setText(*userPhoneNumber);
     passwordController->setText(QString());
-    const bool accepted = co_await m_platform.runLoginDialog(*this);
-    if (!self)
-        co_return false;
+    const bool accepted = co_await guarded(this, m_platform.runLoginDialog(*this));
     if (isLoggingIn)
         setState([this] { isLoggingIn = false; });
     co_return accepted;
@@ -43,16 +41,15 @@ QCoro::Task<bool> MyHomePageState::_showLoginDialog()
 
 QCoro::Task<bool> MyHomePageState::_performLogin(QString phone, QString password)
 {
-    const QPointer<MyHomePageState> self(this);
     setState([this] { isLoggingIn = true; });
 
     // The client and its network manager stay alive with this frame, so a late reply after
     // the window has gone still lands somewhere.
     const std::shared_ptr<NetworkContext> context = network();
     LoginClient client(context->manager, m_endpoints.loginService, m_endpoints.loginLimit, context->tls);
-    client.setReceiverCheck([self] { return !self.isNull(); });
-    const LoginOutcome outcome = co_await client.login(phone, password);
-    if (!self || outcome.kind == LoginOutcome::Kind::receiverGone)
+    client.setReceiverCheck([self = QPointer(this)] { return !self.isNull(); });
+    const LoginOutcome outcome = co_await guarded(this, client.login(phone, password));
+    if (outcome.kind == LoginOutcome::Kind::receiverGone)
         co_return false;
 
     bool accepted = false;
@@ -64,9 +61,7 @@ QCoro::Task<bool> MyHomePageState::_performLogin(QString phone, QString password
             userApiToken = outcome.token;
             isLoggingIn = false;
         });
-        co_await _saveState();
-        if (!self)
-            co_return true;
+        co_await guarded(this, _saveState());
         m_platform.showMessage(u"登录成功"_qs, MessageTone::success, 4s);
         accepted = true;
         break;
@@ -77,9 +72,7 @@ QCoro::Task<bool> MyHomePageState::_performLogin(QString phone, QString password
             userApiToken.reset();
             isLoggingIn = false;
         });
-        co_await _saveState();
-        if (!self)
-            co_return false;
+        co_await guarded(this, _saveState());
         m_platform.showMessage(u"登录失败: "_qs + outcome.reason, MessageTone::error, 4s);
         break;
     case LoginOutcome::Kind::httpError:
@@ -103,7 +96,6 @@ QCoro::Task<bool> MyHomePageState::_performLogin(QString phone, QString password
 
 QCoro::Task<> MyHomePageState::_performLogout()
 {
-    const QPointer<MyHomePageState> self(this);
     console::writeLine(u"Performing logout..."_qs);
     setState([this] {
         isLoggedIn = false;
@@ -111,9 +103,8 @@ QCoro::Task<> MyHomePageState::_performLogout()
         userApiToken.reset();
         passwordController->setText(QString());
     });
-    co_await _saveState();
-    if (self)
-        m_platform.showMessage(u"已成功注销"_qs, MessageTone::logout, 4s);
+    co_await guarded(this, _saveState());
+    m_platform.showMessage(u"已成功注销"_qs, MessageTone::logout, 4s);
     console::writeLine(u"Logout successful and state saved."_qs);
 }
 

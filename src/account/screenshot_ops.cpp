@@ -2,6 +2,7 @@
 #include "common/durable_file.h"
 #include "common/failure.h"
 #include "common/paths.h"
+#include "workspace/guarded_wait.h"
 #include "workspace/my_home_page_state.h"
 #include "workspace/platform_services.h"
 
@@ -38,12 +39,9 @@ QByteArray readWholeFile(const QString& path)
 
 QCoro::Task<> MyHomePageState::_addScreenshot()
 {
-    const QPointer<MyHomePageState> self(this);
     if (!isLoggedIn) {
         console::writeLine(u"User not logged in. Showing login dialog."_qs);
-        const bool loggedIn = co_await _showLoginDialog();
-        if (!self)
-            co_return;
+        const bool loggedIn = co_await guarded(this, _showLoginDialog());
         if (!loggedIn) {
             console::writeLine(u"Login cancelled or failed. Aborting add screenshot."_qs);
             co_return;
@@ -55,9 +53,7 @@ QCoro::Task<> MyHomePageState::_addScreenshot()
         m_platform.showMessage(limitMessage, MessageTone::warning, 4s);
         co_return;
     }
-    const std::optional<QString> folder = co_await _getOrCreatePromptsSaveDirectory();
-    if (!self)
-        co_return;
+    const std::optional<QString> folder = co_await guarded(this, _getOrCreatePromptsSaveDirectory());
     if (!folder) {
         console::writeLine(u"无法添加截图，因为提示词保存目录无效。"_qs);
         m_platform.showMessage(u"无法获取提示词保存目录，请先选择工作目录"_qs, MessageTone::error, 4s);
@@ -65,10 +61,8 @@ QCoro::Task<> MyHomePageState::_addScreenshot()
     }
 
     try {
-        const std::optional<QString> source
-            = co_await m_platform.pickImageFile(u"选择截图文件"_qs, u"Images (*.bmp *.gif *.jpeg *.jpg *.png)"_qs);
-        if (!self)
-            co_return;
+        const std::optional<QString> source = co_await guarded(
+            this, m_platform.pickImageFile(u"选择截图文件"_qs, u"Images (*.bmp *.gif *.jpeg *.jpg *.png)"_qs));
         if (!source) {
             console::writeLine(u"用户取消了截图选择。"_qs);
             co_return;
@@ -88,8 +82,7 @@ QCoro::Task<> MyHomePageState::_addScreenshot()
         m_platform.showMessage(u"截图 \""_qs + QFileInfo(copy).fileName() + u"\" 已添加", MessageTone::standard, 2s);
     } catch (const Failure& failure) {
         console::writeLine(u"添加截图时出错: "_qs + failure.description());
-        if (self)
-            m_platform.showMessage(u"添加截图失败: "_qs + failure.description(), MessageTone::error, 4s);
+        m_platform.showMessage(u"添加截图失败: "_qs + failure.description(), MessageTone::error, 4s);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "account/network_context.h"
 #include "account/upload_client.h"
 #include "common/debug_console.h"
+#include "workspace/guarded_wait.h"
 #include "workspace/my_home_page_state.h"
 #include "workspace/platform_services.h"
 
@@ -10,15 +11,14 @@ namespace tavrin {
 
 QCoro::Task<std::optional<QStringList>> MyHomePageState::_uploadScreenshots(QStringList paths)
 {
-    const QPointer<MyHomePageState> self(this);
     const auto loginComplete = [this] { return isLoggedIn && userPhoneNumber && userApiToken; };
 
     console::writeLine(u"检测到 "_qs + QString::number(paths.size()) + u" 张截图，开始上传...");
     if (!loginComplete()) {
         console::writeLine(u"错误：用户未登录，无法上传截图。"_qs);
         m_platform.showMessage(u"需要登录才能上传截图，请检查登录状态"_qs, MessageTone::error, 4s);
-        const bool loggedIn = co_await _showLoginDialog();
-        if (!self || !loggedIn)
+        const bool loggedIn = co_await guarded(this, _showLoginDialog());
+        if (!loggedIn)
             co_return std::nullopt;
         if (!loginComplete()) {
             console::writeLine(u"错误：登录后状态仍无效，中止上传。"_qs);
@@ -29,9 +29,7 @@ QCoro::Task<std::optional<QStringList>> MyHomePageState::_uploadScreenshots(QStr
 
     const std::shared_ptr<NetworkContext> context = network();
     UploadClient client(context->manager, m_endpoints.imageUploadServer, m_endpoints.uploadHeadLimit, context->tls);
-    const UploadOutcome outcome = co_await client.upload(paths, *userPhoneNumber, *userApiToken);
-    if (!self)
-        co_return std::nullopt;
+    const UploadOutcome outcome = co_await guarded(this, client.upload(paths, *userPhoneNumber, *userApiToken));
 
     switch (outcome.kind) {
     case UploadOutcome::Kind::uploaded:

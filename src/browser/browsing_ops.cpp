@@ -3,6 +3,7 @@
 #include "common/failure.h"
 #include "common/paths.h"
 #include "history/prompt_files.h"
+#include "workspace/guarded_wait.h"
 #include "workspace/handles.h"
 #include "workspace/my_home_page_state.h"
 #include "workspace/platform_services.h"
@@ -16,8 +17,6 @@ namespace tavrin {
 
 QCoro::Task<> MyHomePageState::_pickDirectory()
 {
-    const QPointer<MyHomePageState> self(this);
-
     // What the workspace shows now, so that a cancelled pick can put it back.
     const QList<DirectoryEntry> shownEntries = directoryEntries;
     const QStringList shownPrompts = savedPromptFiles;
@@ -36,9 +35,7 @@ QCoro::Task<> MyHomePageState::_pickDirectory()
 
     try {
         const std::optional<QString> picked
-            = co_await m_platform.pickDirectory(u"请选择工作目录"_qs, initialDirectoryPath);
-        if (!self)
-            co_return;
+            = co_await guarded(this, m_platform.pickDirectory(u"请选择工作目录"_qs, initialDirectoryPath));
         if (!picked) {
             // Only what is still as the pick left it is put back: a listing, or a generation's
             // new prompt, that finished while the picker was open is newer than the snapshot.
@@ -65,14 +62,10 @@ QCoro::Task<> MyHomePageState::_pickDirectory()
             promptsSaveDirectoryPath = promptFolderPath(root);
         });
         // A failing save is logged and never costs the user the folder they picked.
-        co_await _saveState();
-        if (!self)
-            co_return;
+        co_await guarded(this, _saveState());
         _loadDirectoryContents(root);
     } catch (const Failure& failure) {
         console::writeLine(u"选择目录时出错: "_qs + failure.description());
-        if (!self)
-            co_return;
         setState([this] { isLoading = false; });
         m_platform.showMessage(u"选择目录失败: "_qs + failure.description(), MessageTone::standard, 3s);
     }
@@ -80,7 +73,6 @@ QCoro::Task<> MyHomePageState::_pickDirectory()
 
 QCoro::Task<> MyHomePageState::_loadDirectoryContents(QString path, bool fromInit)
 {
-    const QPointer<MyHomePageState> self(this);
     if (fromInit) {
         directoryEntries.clear();
         setState([] {});
@@ -112,21 +104,17 @@ QCoro::Task<> MyHomePageState::_loadDirectoryContents(QString path, bool fromIni
     }
 
     // The result is applied in a step of its own, after the work that asked for it.
-    co_await QCoro::sleepFor(0ms);
-    if (!self)
-        co_return;
+    co_await guarded(this, QCoro::sleepFor(0ms));
     setState([&] {
         directoryEntries = std::move(entries);
         currentDirectoryPath = path;
         isLoading = false;
     });
     if (!fromInit) {
-        co_await _saveState();
-        if (!self)
-            co_return;
+        co_await guarded(this, _saveState());
     }
     fileListScrollController->jumpToTop();
-    co_await _loadSavedPrompts();
+    co_await guarded(this, _loadSavedPrompts());
 }
 
 void MyHomePageState::_navigateBack()

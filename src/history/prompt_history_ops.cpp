@@ -4,6 +4,7 @@
 #include "common/utf8_text.h"
 #include "history/prompt_files.h"
 #include "history/prompt_text.h"
+#include "workspace/guarded_wait.h"
 #include "workspace/handles.h"
 #include "workspace/my_home_page_state.h"
 #include "workspace/platform_services.h"
@@ -74,11 +75,8 @@ void MyHomePageState::clearPromptHistory()
 
 QCoro::Task<> MyHomePageState::_loadSavedPrompts(std::optional<QString> newlySavedFile)
 {
-    const QPointer<MyHomePageState> self(this);
     if (!promptsSaveDirectoryPath) {
-        const std::optional<QString> folder = co_await _getOrCreatePromptsSaveDirectory();
-        if (!self)
-            co_return;
+        const std::optional<QString> folder = co_await guarded(this, _getOrCreatePromptsSaveDirectory());
         promptsSaveDirectoryPath = folder;
     }
     if (!promptsSaveDirectoryPath) {
@@ -117,7 +115,6 @@ QCoro::Task<> MyHomePageState::_loadSavedPrompts(std::optional<QString> newlySav
 
 QCoro::Task<> MyHomePageState::_loadSelectedPromptContent()
 {
-    const QPointer<MyHomePageState> self(this);
     const quint64 load = ++m_promptLoad;
     if (!selectedPromptFile) {
         setState([this] { promptDisplayController->clear(); });
@@ -126,10 +123,10 @@ QCoro::Task<> MyHomePageState::_loadSelectedPromptContent()
     const QString path = *selectedPromptFile;
     // Another prompt may have been chosen meanwhile, or this one loaded again; the latest
     // load shows what it read.
-    const auto overtaken = [&] { return !self || m_promptLoad != load || selectedPromptFile != path; };
+    const auto overtaken = [&] { return m_promptLoad != load || selectedPromptFile != path; };
     if (QFileInfo::exists(path)) {
         QFuture<PromptRead> reading = QtConcurrent::run([path] { return readPrompt(path); });
-        PromptRead read = co_await reading;
+        PromptRead read = co_await guarded(this, reading);
         if (overtaken())
             co_return;
         if (read.content) {
@@ -142,7 +139,7 @@ QCoro::Task<> MyHomePageState::_loadSelectedPromptContent()
     }
     console::writeLine(u"错误：选中的提示词文件不存在: "_qs + path);
     setState([this] { promptDisplayController->showStatus(QString::fromUtf16(statusFileMissing)); });
-    co_await _loadSavedPrompts();
+    co_await guarded(this, _loadSavedPrompts());
 }
 
 QCoro::Task<> MyHomePageState::_saveEditedPrompt()

@@ -6,6 +6,7 @@
 #include "prompt/prompt_document.h"
 #include "prompt/prompt_file_writer.h"
 #include "workspace/document_text.h"
+#include "workspace/guarded_wait.h"
 #include "workspace/handles.h"
 #include "workspace/my_home_page_state.h"
 #include "workspace/platform_services.h"
@@ -34,19 +35,14 @@ void reportGenerationFailure(const QString& description, PlatformServices& platf
 
 QCoro::Task<> MyHomePageState::_generateAndSavePrompt()
 {
-    const QPointer<MyHomePageState> self(this);
     if (promptDisplayFocusNode->hasFocus()) {
         // Leaving the viewer writes its edit into the file selected until now, before the
         // flag below makes the write-back refuse.
         promptDisplayFocusNode->unfocus();
-        co_await m_platform.pause(50ms);
-        if (!self)
-            co_return;
+        co_await guarded(this, m_platform.pause(50ms));
     }
     setState([this] { isGenerating = true; });
-    co_await _saveState();
-    if (!self)
-        co_return;
+    co_await guarded(this, _saveState());
 
     try {
         PromptRequest request;
@@ -65,17 +61,13 @@ QCoro::Task<> MyHomePageState::_generateAndSavePrompt()
         if (request.selectedFiles.isEmpty() && request.projectIntro.isEmpty())
             console::writeLine(u"警告：未选择任何文件且项目介绍为空。"_qs);
         if (!screenshots.isEmpty()) {
-            std::optional<QStringList> names = co_await _uploadScreenshots(screenshots);
-            if (!self)
-                co_return;
+            std::optional<QStringList> names = co_await guarded(this, _uploadScreenshots(screenshots));
             if (!names)
                 throw Stopped();
             request.uploadedImageNames = std::move(names);
         }
 
-        const std::optional<QString> folder = co_await _getOrCreatePromptsSaveDirectory();
-        if (!self)
-            co_return;
+        const std::optional<QString> folder = co_await guarded(this, _getOrCreatePromptsSaveDirectory());
         if (!folder)
             throw Stopped();
 
@@ -86,16 +78,12 @@ QCoro::Task<> MyHomePageState::_generateAndSavePrompt()
         // co_await operand too early when they hold copies of coroutine locals.
         QFuture<QString> writing = QtConcurrent::run(
             [request, path] { return writePromptFile(request, path, PathRules::host(), localFileSource()); });
-        const QString failure = co_await writing;
-        if (!self)
-            co_return;
+        const QString failure = co_await guarded(this, writing);
         if (!failure.isEmpty())
             throw Failure(failure);
 
         console::writeLine(u"提示词已保存至: "_qs + path);
-        co_await _loadSavedPrompts(path);
-        if (!self)
-            co_return;
+        co_await guarded(this, _loadSavedPrompts(path));
         m_platform.showMessage(u"提示词已生成并保存: "_qs + PathRules::host().baseName(path), MessageTone::standard,
                                3s);
     } catch (const Stopped&) {
@@ -106,8 +94,7 @@ QCoro::Task<> MyHomePageState::_generateAndSavePrompt()
         // until a restart.
         reportGenerationFailure(QString::fromLocal8Bit(error.what()), m_platform);
     }
-    if (self)
-        setState([this] { isGenerating = false; });
+    setState([this] { isGenerating = false; });
 }
 
 } // namespace tavrin

@@ -6,6 +6,7 @@
 #include "settings/secret_store.h"
 #include "settings/settings_keys.h"
 #include "workspace/document_text.h"
+#include "workspace/guarded_wait.h"
 #include "workspace/handles.h"
 #include "workspace/my_home_page_state.h"
 #include "workspace/platform_services.h"
@@ -49,7 +50,6 @@ void keepDamagedPreferences(PreferencesStore& store, PlatformServices& platform)
 
 QCoro::Task<> MyHomePageState::_loadState()
 {
-    const QPointer<MyHomePageState> self(this);
     console::writeLine(u"Attempting to load state..."_qs);
     try {
         PreferencesStore& store = m_preferences;
@@ -69,15 +69,13 @@ QCoro::Task<> MyHomePageState::_loadState()
         std::optional<QString> storedToken;
         bool tokenRead = false;
         try {
-            storedToken = co_await m_secrets.read(tokenEntry);
+            storedToken = co_await guarded(this, m_secrets.read(tokenEntry));
             tokenRead = true;
         } catch (const Failure& failure) {
             // Without a credential store the rest of the settings must still come back: a
             // restore stopped here would have the next save write defaults over them all.
             console::writeLine(u"Failed to read the access token: "_qs + failure.description());
         }
-        if (!self)
-            co_return;
         // A store that cannot be read holds nothing this program could delete either.
         if (!tokenRead || !storedToken)
             m_tokenMayBeStored = false;
@@ -86,15 +84,13 @@ QCoro::Task<> MyHomePageState::_loadState()
             storedToken = store.readText(keys::userApiToken);
             bool moved = false;
             try {
-                co_await m_secrets.write(tokenEntry, storedToken.value_or(QString()));
+                co_await guarded(this, m_secrets.write(tokenEntry, storedToken.value_or(QString())));
                 moved = true;
             } catch (const Failure& failure) {
                 // The legacy key stays until the credential store can take the token.
                 console::writeLine(u"Failed to move the access token to the credential store: "_qs
                                    + failure.description());
             }
-            if (!self)
-                co_return;
             if (moved) {
                 m_tokenMayBeStored = true;
                 store.remove(keys::userApiToken);
@@ -147,14 +143,11 @@ QCoro::Task<> MyHomePageState::_loadState()
             resetToNoProject();
             isLoading = false;
         });
-        co_await _saveState();
-        if (!self)
-            co_return;
-        co_await _loadSavedPrompts();
+        co_await guarded(this, _saveState());
+        co_await guarded(this, _loadSavedPrompts());
     } catch (const Failure& failure) {
         console::writeLine(u"Failed to load state: "_qs + failure.description());
-        if (self)
-            setState([this] { isLoading = false; });
+        setState([this] { isLoading = false; });
     }
 }
 
@@ -172,7 +165,7 @@ void MyHomePageState::resetToNoProject()
 QCoro::Task<> MyHomePageState::_saveState()
 {
     try {
-        co_await storeSettings();
+        co_await guarded(this, storeSettings());
     } catch (const Failure& failure) {
         console::writeLine(u"Failed to save state: "_qs + failure.description());
     }
@@ -198,7 +191,7 @@ QCoro::Task<> MyHomePageState::storeSettings()
         // is asked, so a failing credential store cannot cost the other settings.
         store.commit();
         m_tokenMayBeStored = true; // from the moment the write is asked for
-        co_await m_secrets.write(tokenEntry, userApiToken.value_or(QString()));
+        co_await guarded(this, m_secrets.write(tokenEntry, userApiToken.value_or(QString())));
     } else {
         store.remove(keys::userPhoneNumber);
         store.remove(keys::userApiToken);
@@ -206,7 +199,7 @@ QCoro::Task<> MyHomePageState::storeSettings()
         // Without a credential store, or with nothing in it, there is nothing to delete, and a
         // save that asked anyway would fail on every change.
         if (m_tokenMayBeStored)
-            co_await m_secrets.remove(tokenEntry);
+            co_await guarded(this, m_secrets.remove(tokenEntry));
     }
 }
 

@@ -32,22 +32,66 @@ void QtPlatformServices::deliverCloseRequest()
 
 namespace {
 
-// Freed with deleteLater(): the dialog's own signal resumes the waiting coroutine.
-using FileDialogOwner = std::unique_ptr<QFileDialog, void (*)(QFileDialog*)>;
-
-FileDialogOwner ownedFileDialog(QFileDialog* dialog)
+// Freed with deleteLater(): the dialog's own signal resumes the waiting coroutine. Watched
+// rather than owned outright, since the window deletes its dialogs when it goes first.
+class FileDialogOwner
 {
-    return FileDialogOwner(dialog, [](QFileDialog* d) { d->deleteLater(); });
-}
+public:
+    explicit FileDialogOwner(QFileDialog* dialog)
+        : m_dialog(dialog)
+    {
+    }
+    FileDialogOwner(FileDialogOwner&&) = default;
+    FileDialogOwner(const FileDialogOwner&) = delete;
+    FileDialogOwner& operator=(const FileDialogOwner&) = delete;
+    FileDialogOwner& operator=(FileDialogOwner&&) = delete;
+    ~FileDialogOwner()
+    {
+        if (m_dialog)
+            m_dialog->deleteLater();
+    }
 
-// Opens `dialog` over its window and gives the one path chosen, or nothing when cancelled.
+    QFileDialog* get() const { return m_dialog; }
+    QFileDialog* operator->() const { return m_dialog; }
+
+private:
+    QPointer<QFileDialog> m_dialog;
+};
+
+// Tells once that a dialog has ended: finished, or deleted before it could finish. A wait on
+// `finished` alone would never return, and never free its coroutine, when the dialog went
+// with its window.
+class DialogEndRelay : public QObject
+{
+    Q_OBJECT
+public:
+    void end(int result)
+    {
+        if (m_ended)
+            return;
+        m_ended = true;
+        Q_EMIT ended(result);
+    }
+
+Q_SIGNALS:
+    void ended(int result);
+
+private:
+    bool m_ended = false;
+};
+
+// Opens `dialog` over its window and gives the one path chosen, or nothing when cancelled or
+// when the dialog went before an answer.
 QCoro::Task<std::optional<QString>> chosenPath(FileDialogOwner dialog)
 {
     dialog->setWindowModality(Qt::WindowModal);
-    auto finished = qCoro(dialog.get(), &QDialog::finished);
+    DialogEndRelay relay;
+    QObject::connect(dialog.get(), &QDialog::finished, &relay, &DialogEndRelay::end);
+    QObject::connect(dialog.get(), &QObject::destroyed, &relay, [&relay] { relay.end(QDialog::Rejected); });
+    auto ended = qCoro(&relay, &DialogEndRelay::ended);
     dialog->open();
-    const int result = co_await std::move(finished);
-    if (result != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+    const int result = co_await std::move(ended);
+    if (result != QDialog::Accepted || !dialog.get() || dialog->selectedFiles().isEmpty())
         co_return std::nullopt;
     // Qt's dialogs answer with '/' on every platform; the program's paths are in the host's
     // form, so that a root and the paths joined to it never mix separators on Windows.
@@ -58,7 +102,7 @@ QCoro::Task<std::optional<QString>> chosenPath(FileDialogOwner dialog)
 
 QCoro::Task<std::optional<QString>> QtPlatformServices::pickDirectory(QString title, std::optional<QString> startFolder)
 {
-    FileDialogOwner dialog = ownedFileDialog(new QFileDialog(m_window, title, startFolder.value_or(QString())));
+    FileDialogOwner dialog(new QFileDialog(m_window, title, startFolder.value_or(QString())));
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);
     QCoro::Task<std::optional<QString>> choosing = chosenPath(std::move(dialog));
@@ -67,7 +111,7 @@ QCoro::Task<std::optional<QString>> QtPlatformServices::pickDirectory(QString ti
 
 QCoro::Task<std::optional<QString>> QtPlatformServices::pickImageFile(QString title, QString filter)
 {
-    FileDialogOwner dialog = ownedFileDialog(new QFileDialog(m_window, title));
+    FileDialogOwner dialog(new QFileDialog(m_window, title));
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setNameFilter(filter);
     dialog->setOption(QFileDialog::ReadOnly, false);
@@ -126,3 +170,5 @@ QCoro::Task<> QtPlatformServices::destroyWindow()
 }
 
 } // namespace tavrin
+
+#include "qt_platform_services.moc"

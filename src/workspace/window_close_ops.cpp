@@ -1,5 +1,6 @@
 #include "common/debug_console.h"
 #include "common/failure.h"
+#include "workspace/guarded_wait.h"
 #include "workspace/handles.h"
 #include "workspace/my_home_page_state.h"
 #include "workspace/platform_services.h"
@@ -10,35 +11,30 @@ namespace tavrin {
 
 QCoro::Task<> MyHomePageState::_handleWindowClose()
 {
-    const QPointer<MyHomePageState> self(this);
     console::writeLine(u"Window close requested. Saving state..."_qs);
 
     if (promptDisplayFocusNode->hasFocus()) {
         // Its focus listener writes the edit back.
         promptDisplayFocusNode->unfocus();
     } else {
-        co_await _saveEditedPrompt();
-        if (!self)
-            co_return;
+        co_await guarded(this, _saveEditedPrompt());
     }
-    co_await m_platform.pause(50ms);
-    if (!self)
-        co_return;
+    co_await guarded(this, m_platform.pause(50ms));
 
     if (m_platform.isClosePreventionOn()) {
         console::writeLine(u"Close event already prevented. Skipping save or force closing might be needed."_qs);
         co_return;
     }
-    PlatformServices& platform = m_platform;
     try {
-        platform.setClosePrevention(true);
-        co_await storeSettings();
+        m_platform.setClosePrevention(true);
+        co_await guarded(this, storeSettings());
         console::writeLine(u"State saved successfully on close."_qs);
     } catch (const Failure& failure) {
         console::writeLine(u"Error saving state on window close: "_qs + failure.description());
     }
-    // A failed save never keeps the user from closing.
-    co_await platform.destroyWindow();
+    // A failed save never keeps the user from closing. The window takes the state with it, and
+    // nothing of the state is touched after this.
+    co_await m_platform.destroyWindow();
 }
 
 } // namespace tavrin
