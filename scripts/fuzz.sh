@@ -16,8 +16,7 @@ cd "$root"
 
 "$root/scripts/deps.sh" packages-fuzz.txt
 cmake --preset fuzz >/dev/null
-targets=(fuzz_compress_code fuzz_login_reply fuzz_upload_reply fuzz_anonymization_rules fuzz_apply_rules fuzz_preferences
-         fuzz_paths)
+mapfile -t targets < <(awk '!/^[[:space:]]*(#|$)/ {print $1}' fuzz/targets.txt)
 cmake --build --preset fuzz --target "${targets[@]}"
 
 failed=()

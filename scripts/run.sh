@@ -14,7 +14,7 @@ state="${XDG_DATA_HOME:-$HOME/.local/share}/Tavrin-dev-services"
 mkdir -p "$state"
 chmod 700 "$state"
 
-cmake --preset release -B "$build" \
+cmake --preset release -B "$build" -DTAVRIN_BUILD_DEV_SERVICES=ON \
     -DTAVRIN_LOGIN_SERVICE_HOST="https://127.0.0.1:$login_port" \
     -DTAVRIN_IMAGE_UPLOAD_SERVER="http://127.0.0.1:$image_port" \
     -DTAVRIN_WEB_SITE="http://127.0.0.1:$image_port/" \

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringList>
 #include <QTest>
 #include <iterator>
 
@@ -34,6 +35,19 @@ class TestFuzzRegressions : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // fuzz/targets.txt decides what is fuzzed and compiled in here; a target missing from the
+    // table above would have its kept findings never replayed.
+    void everyTargetIsReplayed()
+    {
+        QStringList replayed;
+        for (const Target& target : targets)
+            replayed << QString::fromLatin1(target.name);
+        QStringList listed = QString::fromLatin1(TAVRIN_FUZZ_TARGETS).split(u',');
+        replayed.sort();
+        listed.sort();
+        QCOMPARE(replayed, listed);
+    }
+
     void replay_data()
     {
         QTest::addColumn<int>("target");

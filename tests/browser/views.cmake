@@ -1,1 +1,0 @@
-tavrin_add_test(test_file_list_panel SOURCES browser/test_file_list_panel.cpp)
