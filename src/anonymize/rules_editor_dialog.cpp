@@ -140,8 +140,7 @@ void RulesEditorDialog::saveRules()
         if (!working.rule.originalString.trimmed().isEmpty())
             kept.append(working.rule);
     }
-    m_state.setState([&] { m_state.anonymizationRules = kept; });
-    m_state._saveState();
+    m_state.applyRules(kept);
     accept();
     m_state.platform().showMessage(u"脱敏规则已保存 ("_qs + QString::number(kept.size()) + u"条)"_qs,
                                    MessageTone::standard, 2s);

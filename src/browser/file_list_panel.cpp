@@ -307,10 +307,7 @@ void FileListPanel::redrawSelectedSection()
 
 void FileListPanel::chooseManualMode()
 {
-    if (m_state.directoryMode != DirectoryMode::manual) {
-        m_state.setState([this] { m_state.directoryMode = DirectoryMode::manual; });
-        m_state._saveState();
-    }
+    m_state.chooseDirectoryMode(DirectoryMode::manual);
     // The radio is not exclusive, so a click on the filled one would empty it; the state
     // says what it shows.
     m_manualRadio->setChecked(m_state.directoryMode == DirectoryMode::manual);
@@ -332,26 +329,18 @@ void FileListPanel::entryRowClicked(int row, bool longPress)
 
 void FileListPanel::setTicked(const QString& path, bool ticked)
 {
-    m_state.setState([&] {
-        if (ticked)
-            m_state.selectedFilePaths.insert(path);
-        else
-            m_state.selectedFilePaths.remove(path);
-    });
-    m_state._saveState();
+    m_state.setFileSelected(path, ticked);
 }
 
 void FileListPanel::clearSelection()
 {
-    m_state.setState([this] { m_state.selectedFilePaths.clear(); });
-    m_state._saveState();
+    m_state.clearSelection();
 }
 
 void FileListPanel::removeSelected(int row)
 {
     const QString path = m_selectedModel->pathAt(row);
-    m_state.setState([&] { m_state.selectedFilePaths.remove(path); });
-    m_state._saveState();
+    m_state.setFileSelected(path, false);
 }
 
 } // namespace tavrin

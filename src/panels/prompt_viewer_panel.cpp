@@ -263,8 +263,7 @@ void PromptViewerPanel::chooseHistoryEntry(int index)
     // in, so the focus goes before the selection changes.
     if (m_state.promptDisplayFocusNode->hasFocus())
         m_state.promptDisplayFocusNode->unfocus();
-    m_state.setState([&] { m_state.selectedPromptFile = chosen; });
-    m_state._loadSelectedPromptContent();
+    m_state.choosePromptFile(chosen);
 }
 
 bool PromptViewerPanel::eventFilter(QObject* watched, QEvent* event)

@@ -375,16 +375,12 @@ void RequestPanel::mirrorQuestion()
 
 void RequestPanel::chooseSendMode(SendMode mode)
 {
-    if (m_state.sendMode == mode)
-        return;
-    m_state.setState([&] { m_state.sendMode = mode; });
-    m_state._saveState();
+    m_state.chooseSendMode(mode);
 }
 
 void RequestPanel::chooseCodeGenerationMode(CodeGenerationMode mode)
 {
-    m_state.setState([&] { m_state.codeGenerationMode = mode; });
-    m_state._saveState();
+    m_state.chooseGenerationMode(mode);
 }
 
 void RequestPanel::openWebSite()

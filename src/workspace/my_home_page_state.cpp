@@ -1,11 +1,18 @@
 #include "workspace/my_home_page_state.h"
 
+#include "account/account_operations.h"
+#include "account/screenshot_operations.h"
+#include "anonymize/rules_operations.h"
+#include "browser/browsing_operations.h"
+#include "history/prompt_history_operations.h"
+#include "prompt/generate_operations.h"
+#include "settings/settings_operations.h"
+#include "workspace/guarded_wait.h"
 #include "workspace/handles.h"
 #include "workspace/platform_services.h"
 #include "workspace/prompt_display_document.h"
 
 #include <QTextDocument>
-#include <build_settings.h>
 
 namespace tavrin {
 
@@ -35,9 +42,13 @@ MyHomePageState::MyHomePageState(PlatformServices& platform, PreferencesStore& p
     , promptDisplayScrollController(new ScrollHandle(this))
     , promptDisplayFocusNode(new FocusHandle(this))
     , m_platform(platform)
-    , m_preferences(preferences)
-    , m_secrets(secrets)
-    , m_endpoints(AccountEndpoints::fromBuildSettings())
+    , m_settings(std::make_unique<SettingsOperations>(*this, preferences, secrets, platform))
+    , m_rules(std::make_unique<RulesOperations>(*this))
+    , m_browsing(std::make_unique<BrowsingOperations>(*this, platform))
+    , m_history(std::make_unique<PromptHistoryOperations>(*this, platform))
+    , m_generate(std::make_unique<GenerateOperations>(*this, platform))
+    , m_account(std::make_unique<AccountOperations>(*this, platform))
+    , m_screenshots(std::make_unique<ScreenshotOperations>(*this, platform))
 {
 }
 
@@ -57,19 +68,9 @@ MyHomePageState::~MyHomePageState()
     //    deletes them in creation order, after this body.
 }
 
-AccountEndpoints AccountEndpoints::fromBuildSettings()
-{
-    AccountEndpoints endpoints;
-    endpoints.loginService = QUrl(QString::fromUtf8(build::loginServiceHost));
-    endpoints.imageUploadServer = QUrl(QString::fromUtf8(build::imageUploadServer));
-    endpoints.extraCaFile = QString::fromUtf8(build::extraCaFile);
-    return endpoints;
-}
-
 void MyHomePageState::setAccountEndpoints(AccountEndpoints endpoints)
 {
-    m_endpoints = std::move(endpoints);
-    m_network.reset();
+    m_account->setEndpoints(std::move(endpoints));
 }
 
 void MyHomePageState::initState()
@@ -93,7 +94,7 @@ void MyHomePageState::initState()
 QCoro::Task<> MyHomePageState::_initializeAndLoadState()
 {
     setState([this] { isLoading = true; });
-    co_await _loadState();
+    co_await guarded(this, _loadState());
 }
 
 void MyHomePageState::_handleFocusChange()

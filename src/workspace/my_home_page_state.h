@@ -1,5 +1,6 @@
 #pragma once
 
+#include "account/account_endpoints.h"
 #include "anonymize/anonymization_rule.h"
 #include "browser/directory_entry.h"
 #include "workspace/modes.h"
@@ -10,8 +11,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
-#include <QUrl>
-#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -19,30 +18,26 @@ class QTextDocument;
 
 namespace tavrin {
 
+class AccountOperations;
+class BrowsingOperations;
 class FocusHandle;
-struct NetworkContext;
 class FormHandle;
+class GenerateOperations;
 class OverlayHandle;
 class PlatformServices;
 class PreferencesStore;
+class PromptHistoryOperations;
+class RulesOperations;
+class ScreenshotOperations;
 class ScrollHandle;
 class SecretStore;
+class SettingsOperations;
 class TextController;
 
 // The whole main screen's working data and the operations on it. Operations change fields
 // inside setState(), which emits changed(); views redraw from the fields on changed() and
-// keep nothing of their own. Everything runs on the UI thread.
-// Where the login and image services are, and how long the program waits for them.
-struct AccountEndpoints
-{
-    QUrl loginService;
-    QUrl imageUploadServer;
-    std::chrono::milliseconds loginLimit{15000};
-    std::chrono::milliseconds uploadHeadLimit{60000};
-    QString extraCaFile; // a CA to trust besides the system's, for a local try-out build
-    static AccountEndpoints fromBuildSettings();
-};
-
+// keep nothing of their own. Everything runs on the UI thread. The operations live in one
+// class per subsystem; the names here forward to them.
 class MyHomePageState : public QObject
 {
     Q_OBJECT
@@ -111,13 +106,15 @@ public:
     QCoro::Task<> _saveState();
     void _loadAnonymizationRules(PreferencesStore& store);
     void _saveAnonymizationRules(PreferencesStore& store);
+    void applyRules(QList<AnonymizationRule> rules);
 
     // ---- Browsing ----
     QCoro::Task<> _pickDirectory();
-    // Reads the folder at once and applies the result in a deferred step; callers may
-    // drop the task without waiting for it.
     QCoro::Task<> _loadDirectoryContents(QString path, bool fromInit = false);
     void _navigateBack();
+    void setFileSelected(const QString& path, bool selected);
+    void clearSelection();
+    void chooseDirectoryMode(DirectoryMode mode);
 
     // ---- Prompt history ----
     QCoro::Task<std::optional<QString>> _getOrCreatePromptsSaveDirectory();
@@ -125,9 +122,12 @@ public:
     QCoro::Task<> _loadSelectedPromptContent();
     QCoro::Task<> _saveEditedPrompt();
     void _handlePromptDisplayFocusChange();
+    void choosePromptFile(const QString& path);
 
     // ---- Prompt composition ----
     QCoro::Task<> _generateAndSavePrompt();
+    void chooseSendMode(SendMode mode);
+    void chooseGenerationMode(CodeGenerationMode mode);
 
     // ---- Account and screenshots ----
     QCoro::Task<bool> _showLoginDialog();
@@ -135,8 +135,6 @@ public:
     QCoro::Task<> _performLogout();
     QCoro::Task<> _addScreenshot();
     QCoro::Task<> _removeScreenshot(QString path);
-    // The service's names for the uploaded screenshots, or nothing when the upload stopped
-    // (the user has been told why).
     QCoro::Task<std::optional<QStringList>> _uploadScreenshots(QStringList paths);
 
     // ---- Full-screen question editor ----
@@ -150,28 +148,21 @@ Q_SIGNALS:
     void changed();
 
 private:
-    // Writes every setting; throws Failure at the first step that fails.
-    QCoro::Task<> storeSettings();
-    void resetToNoProject();
-    void clearPromptHistory();
-    // Shared with running requests, so that a reply that arrives after the state is gone
-    // still finds its network manager.
-    std::shared_ptr<NetworkContext> network();
+    QCoro::Task<> saveAndCloseWindow();
 
     PlatformServices& m_platform;
-    PreferencesStore& m_preferences;
-    SecretStore& m_secrets;
-    AccountEndpoints m_endpoints;
-    std::shared_ptr<NetworkContext> m_network;
     QMetaObject::Connection m_introFocusConnection;
     QMetaObject::Connection m_promptFocusConnection;
     QMetaObject::Connection m_displayFocusConnection;
     bool m_initialized = false;
-    // False while the credential store holds no token of this program's: its read at start-up
-    // found none or failed, and no write has been asked for since.
-    bool m_tokenMayBeStored = true;
 
-    quint64 m_promptLoad = 0; // counts the loads; only the latest one shows what it read
+    std::unique_ptr<SettingsOperations> m_settings;
+    std::unique_ptr<RulesOperations> m_rules;
+    std::unique_ptr<BrowsingOperations> m_browsing;
+    std::unique_ptr<PromptHistoryOperations> m_history;
+    std::unique_ptr<GenerateOperations> m_generate;
+    std::unique_ptr<AccountOperations> m_account;
+    std::unique_ptr<ScreenshotOperations> m_screenshots;
 };
 
 } // namespace tavrin

@@ -1,5 +1,6 @@
 #include "common/debug_console.h"
 #include "common/failure.h"
+#include "settings/settings_operations.h"
 #include "workspace/guarded_wait.h"
 #include "workspace/handles.h"
 #include "workspace/my_home_page_state.h"
@@ -10,6 +11,11 @@ using namespace std::chrono_literals;
 namespace tavrin {
 
 QCoro::Task<> MyHomePageState::_handleWindowClose()
+{
+    return endsWithOwner(saveAndCloseWindow());
+}
+
+QCoro::Task<> MyHomePageState::saveAndCloseWindow()
 {
     console::writeLine(u"Window close requested. Saving state..."_qs);
 
@@ -27,7 +33,7 @@ QCoro::Task<> MyHomePageState::_handleWindowClose()
     }
     try {
         m_platform.setClosePrevention(true);
-        co_await guarded(this, storeSettings());
+        co_await guarded(this, m_settings->storeSettings());
         console::writeLine(u"State saved successfully on close."_qs);
     } catch (const Failure& failure) {
         console::writeLine(u"Error saving state on window close: "_qs + failure.description());

@@ -1,3 +1,6 @@
+#include "settings/settings_operations.h"
+
+#include "browser/browsing_operations.h"
 #include "common/debug_console.h"
 #include "common/failure.h"
 #include "common/paths.h"
@@ -48,7 +51,16 @@ void keepDamagedPreferences(PreferencesStore& store, PlatformServices& platform)
 
 } // namespace
 
-QCoro::Task<> MyHomePageState::_loadState()
+SettingsOperations::SettingsOperations(MyHomePageState& state, PreferencesStore& preferences, SecretStore& secrets,
+                                       PlatformServices& platform)
+    : m_state(state)
+    , m_preferences(preferences)
+    , m_secrets(secrets)
+    , m_platform(platform)
+{
+}
+
+QCoro::Task<> SettingsOperations::loadState()
 {
     console::writeLine(u"Attempting to load state..."_qs);
     try {
@@ -69,7 +81,7 @@ QCoro::Task<> MyHomePageState::_loadState()
         std::optional<QString> storedToken;
         bool tokenRead = false;
         try {
-            storedToken = co_await guarded(this, m_secrets.read(tokenEntry));
+            storedToken = co_await guarded(&m_state, m_secrets.read(tokenEntry));
             tokenRead = true;
         } catch (const Failure& failure) {
             // Without a credential store the rest of the settings must still come back: a
@@ -84,7 +96,7 @@ QCoro::Task<> MyHomePageState::_loadState()
             storedToken = store.readText(keys::userApiToken);
             bool moved = false;
             try {
-                co_await guarded(this, m_secrets.write(tokenEntry, storedToken.value_or(QString())));
+                co_await guarded(&m_state, m_secrets.write(tokenEntry, storedToken.value_or(QString())));
                 moved = true;
             } catch (const Failure& failure) {
                 // The legacy key stays until the credential store can take the token.
@@ -98,100 +110,91 @@ QCoro::Task<> MyHomePageState::_loadState()
             }
         }
 
-        _loadAnonymizationRules(store);
+        m_state._loadAnonymizationRules(store);
 
-        setState([&] {
-            initialDirectoryPath = storedRoot;
-            currentDirectoryPath = store.contains(keys::currentDirectoryPath) ? storedCurrent : storedRoot;
-            selectedFilePaths = OrderedPathSet(storedSelection);
-            projectIntroController->setPlainText(storedIntro);
-            promptTextController->setPlainText(storedPrompt);
-            codeGenerationMode = storedMethod;
-            directoryMode = storedDirectoryMode;
-            sendMode = storedSendMode;
-            isLoggedIn = storedLoggedIn;
-            userPhoneNumber = storedPhone;
-            userApiToken = storedToken;
-            if (isLoggedIn) {
-                console::writeLine(u"User is logged in. Phone: "_qs + orNull(userPhoneNumber) + u", Token: ***");
-                phoneNumberController->setText(userPhoneNumber.value_or(QString()));
+        m_state.setState([&] {
+            m_state.initialDirectoryPath = storedRoot;
+            m_state.currentDirectoryPath = store.contains(keys::currentDirectoryPath) ? storedCurrent : storedRoot;
+            m_state.selectedFilePaths = OrderedPathSet(storedSelection);
+            m_state.projectIntroController->setPlainText(storedIntro);
+            m_state.promptTextController->setPlainText(storedPrompt);
+            m_state.codeGenerationMode = storedMethod;
+            m_state.directoryMode = storedDirectoryMode;
+            m_state.sendMode = storedSendMode;
+            m_state.isLoggedIn = storedLoggedIn;
+            m_state.userPhoneNumber = storedPhone;
+            m_state.userApiToken = storedToken;
+            if (m_state.isLoggedIn) {
+                console::writeLine(u"User is logged in. Phone: "_qs + orNull(m_state.userPhoneNumber)
+                                   + u", Token: ***");
+                m_state.phoneNumberController->setText(m_state.userPhoneNumber.value_or(QString()));
             } else {
                 console::writeLine(u"User is not logged in."_qs);
             }
         });
 
-        console::writeLine(u"State loaded: initialDir="_qs + orNull(initialDirectoryPath) + u", currentDir="
-                           + orNull(currentDirectoryPath) + u", selections=" + QString::number(selectedFilePaths.size())
-                           + u", dirMode=DirectoryMode." + enumName(directoryMode));
+        console::writeLine(u"State loaded: initialDir="_qs + orNull(m_state.initialDirectoryPath) + u", currentDir="
+                           + orNull(m_state.currentDirectoryPath) + u", selections="
+                           + QString::number(m_state.selectedFilePaths.size()) + u", dirMode=DirectoryMode."
+                           + enumName(m_state.directoryMode));
 
-        if (initialDirectoryPath && !initialDirectoryPath->isEmpty())
-            promptsSaveDirectoryPath = promptFolderPath(*initialDirectoryPath);
+        if (m_state.initialDirectoryPath && !m_state.initialDirectoryPath->isEmpty())
+            m_state.promptsSaveDirectoryPath = promptFolderPath(*m_state.initialDirectoryPath);
 
-        if (isExistingFolder(currentDirectoryPath)) {
-            console::writeLine(u"Loading directory contents for: "_qs + *currentDirectoryPath);
-            _loadDirectoryContents(*currentDirectoryPath, true);
+        if (isExistingFolder(m_state.currentDirectoryPath)) {
+            console::writeLine(u"Loading directory contents for: "_qs + *m_state.currentDirectoryPath);
+            m_state._loadDirectoryContents(*m_state.currentDirectoryPath, true);
             co_return;
         }
-        if (isExistingFolder(initialDirectoryPath)) {
+        if (isExistingFolder(m_state.initialDirectoryPath)) {
             console::writeLine(u"Current directory invalid or missing, loading initial directory: "_qs
-                               + *initialDirectoryPath);
-            _loadDirectoryContents(*initialDirectoryPath, true);
+                               + *m_state.initialDirectoryPath);
+            m_state._loadDirectoryContents(*m_state.initialDirectoryPath, true);
             co_return;
         }
         console::writeLine(u"Both initial and current directory paths are invalid or missing."_qs);
-        setState([this] {
-            resetToNoProject();
-            isLoading = false;
+        m_state.setState([this] {
+            resetToNoProject(m_state);
+            m_state.isLoading = false;
         });
-        co_await guarded(this, _saveState());
-        co_await guarded(this, _loadSavedPrompts());
+        co_await guarded(&m_state, saveState());
+        co_await guarded(&m_state, m_state._loadSavedPrompts());
     } catch (const Failure& failure) {
         console::writeLine(u"Failed to load state: "_qs + failure.description());
-        setState([this] { isLoading = false; });
+        m_state.setState([this] { m_state.isLoading = false; });
     }
 }
 
-void MyHomePageState::resetToNoProject()
-{
-    initialDirectoryPath.reset();
-    currentDirectoryPath.reset();
-    selectedFilePaths.clear();
-    promptsSaveDirectoryPath.reset();
-    savedPromptFiles.clear();
-    selectedPromptFile.reset();
-    promptDisplayController->clear();
-}
-
-QCoro::Task<> MyHomePageState::_saveState()
+QCoro::Task<> SettingsOperations::saveState()
 {
     try {
-        co_await guarded(this, storeSettings());
+        co_await guarded(&m_state, storeSettings());
     } catch (const Failure& failure) {
         console::writeLine(u"Failed to save state: "_qs + failure.description());
     }
 }
 
-QCoro::Task<> MyHomePageState::storeSettings()
+QCoro::Task<> SettingsOperations::storeSettings()
 {
     PreferencesStore& store = m_preferences;
     keepDamagedPreferences(store, m_platform);
-    store.writeText(keys::initialDirectoryPath, initialDirectoryPath.value_or(QString()));
-    store.writeText(keys::currentDirectoryPath, currentDirectoryPath.value_or(QString()));
-    store.writeTextList(keys::selectedPaths, selectedFilePaths.toList());
-    store.writeText(keys::projectIntro, documentText(projectIntroController));
-    store.writeText(keys::promptText, documentText(promptTextController));
-    store.writeText(keys::codeGenerationMode, enumName(codeGenerationMode));
-    store.writeText(keys::directoryMode, enumName(directoryMode));
-    store.writeText(keys::sendMode, enumName(sendMode));
-    _saveAnonymizationRules(store);
-    store.writeBool(keys::isLoggedIn, isLoggedIn);
-    if (isLoggedIn) {
-        store.writeText(keys::userPhoneNumber, userPhoneNumber.value_or(QString()));
+    store.writeText(keys::initialDirectoryPath, m_state.initialDirectoryPath.value_or(QString()));
+    store.writeText(keys::currentDirectoryPath, m_state.currentDirectoryPath.value_or(QString()));
+    store.writeTextList(keys::selectedPaths, m_state.selectedFilePaths.toList());
+    store.writeText(keys::projectIntro, documentText(m_state.projectIntroController));
+    store.writeText(keys::promptText, documentText(m_state.promptTextController));
+    store.writeText(keys::codeGenerationMode, enumName(m_state.codeGenerationMode));
+    store.writeText(keys::directoryMode, enumName(m_state.directoryMode));
+    store.writeText(keys::sendMode, enumName(m_state.sendMode));
+    m_state._saveAnonymizationRules(store);
+    store.writeBool(keys::isLoggedIn, m_state.isLoggedIn);
+    if (m_state.isLoggedIn) {
+        store.writeText(keys::userPhoneNumber, m_state.userPhoneNumber.value_or(QString()));
         // The preferences reach the disk in one durable write before the credential store
         // is asked, so a failing credential store cannot cost the other settings.
         store.commit();
         m_tokenMayBeStored = true; // from the moment the write is asked for
-        co_await guarded(this, m_secrets.write(tokenEntry, userApiToken.value_or(QString())));
+        co_await guarded(&m_state, m_secrets.write(tokenEntry, m_state.userApiToken.value_or(QString())));
     } else {
         store.remove(keys::userPhoneNumber);
         store.remove(keys::userApiToken);
@@ -199,7 +202,7 @@ QCoro::Task<> MyHomePageState::storeSettings()
         // Without a credential store, or with nothing in it, there is nothing to delete, and a
         // save that asked anyway would fail on every change.
         if (m_tokenMayBeStored)
-            co_await guarded(this, m_secrets.remove(tokenEntry));
+            co_await guarded(&m_state, m_secrets.remove(tokenEntry));
     }
 }
 

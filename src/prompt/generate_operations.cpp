@@ -1,3 +1,5 @@
+#include "prompt/generate_operations.h"
+
 #include "common/debug_console.h"
 #include "common/failure.h"
 #include "common/paths.h"
@@ -33,26 +35,32 @@ void reportGenerationFailure(const QString& description, PlatformServices& platf
 }
 } // namespace
 
-QCoro::Task<> MyHomePageState::_generateAndSavePrompt()
+GenerateOperations::GenerateOperations(MyHomePageState& state, PlatformServices& platform)
+    : m_state(state)
+    , m_platform(platform)
 {
-    if (promptDisplayFocusNode->hasFocus()) {
+}
+
+QCoro::Task<> GenerateOperations::generateAndSavePrompt()
+{
+    if (m_state.promptDisplayFocusNode->hasFocus()) {
         // Leaving the viewer writes its edit into the file selected until now, before the
         // flag below makes the write-back refuse.
-        promptDisplayFocusNode->unfocus();
-        co_await guarded(this, m_platform.pause(50ms));
+        m_state.promptDisplayFocusNode->unfocus();
+        co_await guarded(&m_state, m_platform.pause(50ms));
     }
-    setState([this] { isGenerating = true; });
-    co_await guarded(this, _saveState());
+    m_state.setState([this] { m_state.isGenerating = true; });
+    co_await guarded(&m_state, m_state._saveState());
 
     try {
         PromptRequest request;
-        request.projectIntro = documentText(projectIntroController).trimmed();
-        request.promptText = documentText(promptTextController).trimmed();
-        request.codeGenerationMode = codeGenerationMode;
-        request.sendMode = sendMode;
-        request.selectedFiles = selectedFilesForPrompt(selectedFilePaths.toList(), localFileSource());
-        request.anonymizationRules = anonymizationRules;
-        const QStringList screenshots = screenshotPaths;
+        request.projectIntro = documentText(m_state.projectIntroController).trimmed();
+        request.promptText = documentText(m_state.promptTextController).trimmed();
+        request.codeGenerationMode = m_state.codeGenerationMode;
+        request.sendMode = m_state.sendMode;
+        request.selectedFiles = selectedFilesForPrompt(m_state.selectedFilePaths.toList(), localFileSource());
+        request.anonymizationRules = m_state.anonymizationRules;
+        const QStringList screenshots = m_state.screenshotPaths;
 
         if (request.promptText.isEmpty()) {
             m_platform.showMessage(u"请输入您的问题或需求"_qs, MessageTone::warning, 4s);
@@ -61,29 +69,29 @@ QCoro::Task<> MyHomePageState::_generateAndSavePrompt()
         if (request.selectedFiles.isEmpty() && request.projectIntro.isEmpty())
             console::writeLine(u"警告：未选择任何文件且项目介绍为空。"_qs);
         if (!screenshots.isEmpty()) {
-            std::optional<QStringList> names = co_await guarded(this, _uploadScreenshots(screenshots));
+            std::optional<QStringList> names = co_await guarded(&m_state, m_state._uploadScreenshots(screenshots));
             if (!names)
                 throw Stopped();
             request.uploadedImageNames = std::move(names);
         }
 
-        const std::optional<QString> folder = co_await guarded(this, _getOrCreatePromptsSaveDirectory());
+        const std::optional<QString> folder = co_await guarded(&m_state, m_state._getOrCreatePromptsSaveDirectory());
         if (!folder)
             throw Stopped();
 
         const QString path = newPromptFilePath(*folder, m_platform.currentDateTime());
-        request.initialDirectoryPath = initialDirectoryPath;
+        request.initialDirectoryPath = m_state.initialDirectoryPath;
         // Reading and composing can take seconds on a big selection: keep the window painting.
         // The future is made in a statement of its own: GCC 12 destroys temporaries of a
         // co_await operand too early when they hold copies of coroutine locals.
         QFuture<QString> writing = QtConcurrent::run(
             [request, path] { return writePromptFile(request, path, PathRules::host(), localFileSource()); });
-        const QString failure = co_await guarded(this, writing);
+        const QString failure = co_await guarded(&m_state, writing);
         if (!failure.isEmpty())
             throw Failure(failure);
 
         console::writeLine(u"提示词已保存至: "_qs + path);
-        co_await guarded(this, _loadSavedPrompts(path));
+        co_await guarded(&m_state, m_state._loadSavedPrompts(path));
         m_platform.showMessage(u"提示词已生成并保存: "_qs + PathRules::host().baseName(path), MessageTone::standard,
                                3s);
     } catch (const Stopped&) {
@@ -94,7 +102,21 @@ QCoro::Task<> MyHomePageState::_generateAndSavePrompt()
         // until a restart.
         reportGenerationFailure(QString::fromLocal8Bit(error.what()), m_platform);
     }
-    setState([this] { isGenerating = false; });
+    m_state.setState([this] { m_state.isGenerating = false; });
+}
+
+void GenerateOperations::chooseSendMode(SendMode mode)
+{
+    if (m_state.sendMode == mode)
+        return;
+    m_state.setState([&] { m_state.sendMode = mode; });
+    m_state._saveState();
+}
+
+void GenerateOperations::chooseGenerationMode(CodeGenerationMode mode)
+{
+    m_state.setState([&] { m_state.codeGenerationMode = mode; });
+    m_state._saveState();
 }
 
 } // namespace tavrin

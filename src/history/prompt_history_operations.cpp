@@ -1,3 +1,5 @@
+#include "history/prompt_history_operations.h"
+
 #include "common/debug_console.h"
 #include "common/durable_file.h"
 #include "common/failure.h"
@@ -19,14 +21,20 @@ using namespace std::chrono_literals;
 
 namespace tavrin {
 
-QCoro::Task<std::optional<QString>> MyHomePageState::_getOrCreatePromptsSaveDirectory()
+PromptHistoryOperations::PromptHistoryOperations(MyHomePageState& state, PlatformServices& platform)
+    : m_state(state)
+    , m_platform(platform)
 {
-    if (!initialDirectoryPath || initialDirectoryPath->isEmpty()) {
+}
+
+QCoro::Task<std::optional<QString>> PromptHistoryOperations::getOrCreatePromptsSaveDirectory()
+{
+    if (!m_state.initialDirectoryPath || m_state.initialDirectoryPath->isEmpty()) {
         console::writeLine(u"错误：未设置项目根目录，无法确定提示词保存位置。"_qs);
         m_platform.showMessage(u"请先选择工作目录以保存提示词"_qs, MessageTone::warning, 4s);
         co_return std::nullopt;
     }
-    const QString folder = promptFolderPath(*initialDirectoryPath);
+    const QString folder = promptFolderPath(*m_state.initialDirectoryPath);
     try {
         const QFileInfo info(folder);
         if (!info.isDir()) {
@@ -36,7 +44,7 @@ QCoro::Task<std::optional<QString>> MyHomePageState::_getOrCreatePromptsSaveDire
                 throw Failure(u"无法创建目录: "_qs + folder);
             console::writeLine(u"已创建提示词保存目录: "_qs + folder);
         }
-        promptsSaveDirectoryPath = folder;
+        m_state.promptsSaveDirectoryPath = folder;
         co_return folder;
     } catch (const Failure& failure) {
         console::writeLine(u"创建或访问提示词保存目录失败: "_qs + failure.description());
@@ -64,26 +72,26 @@ PromptRead readPrompt(const QString& path)
 }
 } // namespace
 
-void MyHomePageState::clearPromptHistory()
+void PromptHistoryOperations::clearPromptHistory()
 {
-    setState([this] {
-        savedPromptFiles.clear();
-        selectedPromptFile.reset();
-        promptDisplayController->clear();
+    m_state.setState([this] {
+        m_state.savedPromptFiles.clear();
+        m_state.selectedPromptFile.reset();
+        m_state.promptDisplayController->clear();
     });
 }
 
-QCoro::Task<> MyHomePageState::_loadSavedPrompts(std::optional<QString> newlySavedFile)
+QCoro::Task<> PromptHistoryOperations::loadSavedPrompts(std::optional<QString> newlySavedFile)
 {
-    if (!promptsSaveDirectoryPath) {
-        const std::optional<QString> folder = co_await guarded(this, _getOrCreatePromptsSaveDirectory());
-        promptsSaveDirectoryPath = folder;
+    if (!m_state.promptsSaveDirectoryPath) {
+        const std::optional<QString> folder = co_await guarded(&m_state, getOrCreatePromptsSaveDirectory());
+        m_state.promptsSaveDirectoryPath = folder;
     }
-    if (!promptsSaveDirectoryPath) {
+    if (!m_state.promptsSaveDirectoryPath) {
         clearPromptHistory();
         co_return;
     }
-    const QString folder = *promptsSaveDirectoryPath;
+    const QString folder = *m_state.promptsSaveDirectoryPath;
     try {
         if (!QFileInfo(folder).isDir()) {
             console::writeLine(u"提示词目录不存在: "_qs + folder);
@@ -91,21 +99,21 @@ QCoro::Task<> MyHomePageState::_loadSavedPrompts(std::optional<QString> newlySav
             co_return;
         }
         const QStringList prompts = listPromptFiles(folder);
-        setState([&] {
-            savedPromptFiles = prompts;
+        m_state.setState([&] {
+            m_state.savedPromptFiles = prompts;
             if (newlySavedFile && prompts.contains(*newlySavedFile))
-                selectedPromptFile = newlySavedFile;
+                m_state.selectedPromptFile = newlySavedFile;
             else if (prompts.isEmpty())
-                selectedPromptFile.reset();
-            else if (!selectedPromptFile || !prompts.contains(*selectedPromptFile))
-                selectedPromptFile = prompts.first();
-            if (!selectedPromptFile)
-                promptDisplayController->clear();
+                m_state.selectedPromptFile.reset();
+            else if (!m_state.selectedPromptFile || !prompts.contains(*m_state.selectedPromptFile))
+                m_state.selectedPromptFile = prompts.first();
+            if (!m_state.selectedPromptFile)
+                m_state.promptDisplayController->clear();
             else
-                _loadSelectedPromptContent();
+                loadSelectedPromptContent();
         });
-        console::writeLine(u"加载了 "_qs + QString::number(savedPromptFiles.size()) + u" 个提示词文件。当前选中: "
-                           + selectedPromptFile.value_or(u"null"_qs));
+        console::writeLine(u"加载了 "_qs + QString::number(m_state.savedPromptFiles.size())
+                           + u" 个提示词文件。当前选中: " + m_state.selectedPromptFile.value_or(u"null"_qs));
     } catch (const Failure& failure) {
         console::writeLine(u"加载提示词文件列表失败: "_qs + failure.description());
         clearPromptHistory();
@@ -113,55 +121,56 @@ QCoro::Task<> MyHomePageState::_loadSavedPrompts(std::optional<QString> newlySav
     }
 }
 
-QCoro::Task<> MyHomePageState::_loadSelectedPromptContent()
+QCoro::Task<> PromptHistoryOperations::loadSelectedPromptContent()
 {
     const quint64 load = ++m_promptLoad;
-    if (!selectedPromptFile) {
-        setState([this] { promptDisplayController->clear(); });
+    if (!m_state.selectedPromptFile) {
+        m_state.setState([this] { m_state.promptDisplayController->clear(); });
         co_return;
     }
-    const QString path = *selectedPromptFile;
+    const QString path = *m_state.selectedPromptFile;
     // Another prompt may have been chosen meanwhile, or this one loaded again; the latest
     // load shows what it read.
-    const auto overtaken = [&] { return m_promptLoad != load || selectedPromptFile != path; };
+    const auto overtaken = [&] { return m_promptLoad != load || m_state.selectedPromptFile != path; };
     if (QFileInfo::exists(path)) {
         QFuture<PromptRead> reading = QtConcurrent::run([path] { return readPrompt(path); });
-        PromptRead read = co_await guarded(this, reading);
+        PromptRead read = co_await guarded(&m_state, reading);
         if (overtaken())
             co_return;
         if (read.content) {
-            setState([&] { promptDisplayController->showPrompt(path, *std::move(read.content)); });
+            m_state.setState([&] { m_state.promptDisplayController->showPrompt(path, *std::move(read.content)); });
         } else {
             console::writeLine(u"读取提示词文件失败: "_qs + read.failure);
-            setState([this] { promptDisplayController->showStatus(QString::fromUtf16(statusReadFailed)); });
+            m_state.setState(
+                [this] { m_state.promptDisplayController->showStatus(QString::fromUtf16(statusReadFailed)); });
         }
         co_return;
     }
     console::writeLine(u"错误：选中的提示词文件不存在: "_qs + path);
-    setState([this] { promptDisplayController->showStatus(QString::fromUtf16(statusFileMissing)); });
-    co_await guarded(this, _loadSavedPrompts());
+    m_state.setState([this] { m_state.promptDisplayController->showStatus(QString::fromUtf16(statusFileMissing)); });
+    co_await guarded(&m_state, loadSavedPrompts(std::nullopt));
 }
 
-QCoro::Task<> MyHomePageState::_saveEditedPrompt()
+QCoro::Task<> PromptHistoryOperations::saveEditedPrompt()
 {
-    if (!selectedPromptFile || selectedPromptFile->isEmpty())
+    if (!m_state.selectedPromptFile || m_state.selectedPromptFile->isEmpty())
         co_return;
-    if (isGenerating) {
+    if (m_state.isGenerating) {
         console::writeLine(u"正在生成提示词，暂时无法保存手动编辑。"_qs);
         co_return;
     }
-    const PromptDisplayDocument& document = *promptDisplayController;
+    const PromptDisplayDocument& document = *m_state.promptDisplayController;
     // Only an edit is written: rewriting an unchanged file gains nothing and could only lose.
     // The text must also be the selected file's own (a status text stands for none) and whole
     // (a cut view would cut the file short).
-    if (!document.isEdited() || document.file() != selectedPromptFile || document.isCut())
+    if (!document.isEdited() || document.file() != m_state.selectedPromptFile || document.isCut())
         co_return;
-    const QString path = *selectedPromptFile;
+    const QString path = *m_state.selectedPromptFile;
     const quint64 revision = document.revision();
     console::writeLine(u"保存编辑后的提示词到: "_qs + path);
     try {
         writeFileDurably(path, document.bytes());
-        promptDisplayController->markSaved(revision);
+        m_state.promptDisplayController->markSaved(revision);
         console::writeLine(u"提示文件保存成功。"_qs);
     } catch (const Failure& failure) {
         console::writeLine(u"保存编辑后的提示文件失败 '"_qs + path + u"': " + failure.description());
@@ -169,10 +178,16 @@ QCoro::Task<> MyHomePageState::_saveEditedPrompt()
     }
 }
 
-void MyHomePageState::_handlePromptDisplayFocusChange()
+void PromptHistoryOperations::handlePromptDisplayFocusChange()
 {
-    if (!promptDisplayFocusNode->hasFocus())
-        _saveEditedPrompt();
+    if (!m_state.promptDisplayFocusNode->hasFocus())
+        saveEditedPrompt();
+}
+
+void PromptHistoryOperations::choosePromptFile(const QString& path)
+{
+    m_state.setState([&] { m_state.selectedPromptFile = path; });
+    loadSelectedPromptContent();
 }
 
 } // namespace tavrin

@@ -1,3 +1,5 @@
+#include "account/screenshot_operations.h"
+
 #include "common/debug_console.h"
 #include "common/durable_file.h"
 #include "common/failure.h"
@@ -37,23 +39,29 @@ QByteArray readWholeFile(const QString& path)
 
 } // namespace
 
-QCoro::Task<> MyHomePageState::_addScreenshot()
+ScreenshotOperations::ScreenshotOperations(MyHomePageState& state, PlatformServices& platform)
+    : m_state(state)
+    , m_platform(platform)
 {
-    if (!isLoggedIn) {
+}
+
+QCoro::Task<> ScreenshotOperations::addScreenshot()
+{
+    if (!m_state.isLoggedIn) {
         console::writeLine(u"User not logged in. Showing login dialog."_qs);
-        const bool loggedIn = co_await guarded(this, _showLoginDialog());
+        const bool loggedIn = co_await guarded(&m_state, m_state._showLoginDialog());
         if (!loggedIn) {
             console::writeLine(u"Login cancelled or failed. Aborting add screenshot."_qs);
             co_return;
         }
         console::writeLine(u"Login successful. Proceeding with add screenshot."_qs);
     }
-    const QString limitMessage = u"最多只能添加 "_qs + QString::number(maxScreenshots) + u" 张截图";
-    if (screenshotPaths.size() >= maxScreenshots) {
+    const QString limitMessage = u"最多只能添加 "_qs + QString::number(m_state.maxScreenshots) + u" 张截图";
+    if (m_state.screenshotPaths.size() >= m_state.maxScreenshots) {
         m_platform.showMessage(limitMessage, MessageTone::warning, 4s);
         co_return;
     }
-    const std::optional<QString> folder = co_await guarded(this, _getOrCreatePromptsSaveDirectory());
+    const std::optional<QString> folder = co_await guarded(&m_state, m_state._getOrCreatePromptsSaveDirectory());
     if (!folder) {
         console::writeLine(u"无法添加截图，因为提示词保存目录无效。"_qs);
         m_platform.showMessage(u"无法获取提示词保存目录，请先选择工作目录"_qs, MessageTone::error, 4s);
@@ -62,7 +70,7 @@ QCoro::Task<> MyHomePageState::_addScreenshot()
 
     try {
         const std::optional<QString> source = co_await guarded(
-            this, m_platform.pickImageFile(u"选择截图文件"_qs, u"Images (*.bmp *.gif *.jpeg *.jpg *.png)"_qs));
+            &m_state, m_platform.pickImageFile(u"选择截图文件"_qs, u"Images (*.bmp *.gif *.jpeg *.jpg *.png)"_qs));
         if (!source) {
             console::writeLine(u"用户取消了截图选择。"_qs);
             co_return;
@@ -73,12 +81,12 @@ QCoro::Task<> MyHomePageState::_addScreenshot()
         writeFileDurably(copy, readWholeFile(*source));
         console::writeLine(u"截图已复制到: "_qs + copy);
         // Another add may have finished while the picker was open: the limit holds all the same.
-        if (screenshotPaths.size() >= maxScreenshots) {
+        if (m_state.screenshotPaths.size() >= m_state.maxScreenshots) {
             QFile::remove(copy);
             m_platform.showMessage(limitMessage, MessageTone::warning, 4s);
             co_return;
         }
-        setState([&] { screenshotPaths.append(copy); });
+        m_state.setState([&] { m_state.screenshotPaths.append(copy); });
         m_platform.showMessage(u"截图 \""_qs + QFileInfo(copy).fileName() + u"\" 已添加", MessageTone::standard, 2s);
     } catch (const Failure& failure) {
         console::writeLine(u"添加截图时出错: "_qs + failure.description());
@@ -86,7 +94,7 @@ QCoro::Task<> MyHomePageState::_addScreenshot()
     }
 }
 
-QCoro::Task<> MyHomePageState::_removeScreenshot(QString path)
+QCoro::Task<> ScreenshotOperations::removeScreenshot(QString path)
 {
     const QString name = QFileInfo(path).fileName();
     try {
@@ -98,12 +106,12 @@ QCoro::Task<> MyHomePageState::_removeScreenshot(QString path)
         } else {
             console::writeLine(u"尝试删除的截图文件不存在: "_qs + path);
         }
-        setState([&] { screenshotPaths.removeOne(path); });
+        m_state.setState([&] { m_state.screenshotPaths.removeOne(path); });
         m_platform.showMessage(u"截图 \""_qs + name + u"\" 已移除", MessageTone::standard, 2s);
     } catch (const Failure& failure) {
         console::writeLine(u"移除截图时出错 ("_qs + path + u"): " + failure.description());
         m_platform.showMessage(u"移除截图失败: "_qs + failure.description(), MessageTone::error, 4s);
-        setState([&] { screenshotPaths.removeOne(path); });
+        m_state.setState([&] { m_state.screenshotPaths.removeOne(path); });
     }
     co_return;
 }
