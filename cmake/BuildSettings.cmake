@@ -7,5 +7,3 @@ if(NOT TAVRIN_LOGIN_SERVICE_HOST MATCHES "^https://[^/]")
     message(FATAL_ERROR "TAVRIN_LOGIN_SERVICE_HOST must be an https:// address, not '${TAVRIN_LOGIN_SERVICE_HOST}'")
 endif()
 set(TAVRIN_EXTRA_CA_FILE "" CACHE FILEPATH "Extra CA certificate to trust besides the system's (local try-out only)")
-
-configure_file(${CMAKE_CURRENT_LIST_DIR}/build_settings.h.in ${CMAKE_BINARY_DIR}/generated/build_settings.h @ONLY)
