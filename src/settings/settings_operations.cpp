@@ -8,6 +8,7 @@
 #include "settings/preferences_store.h"
 #include "settings/secret_store.h"
 #include "settings/settings_keys.h"
+#include "settings/stored_settings.h"
 #include "workspace/document_text.h"
 #include "workspace/guarded_wait.h"
 #include "workspace/handles.h"
@@ -67,16 +68,7 @@ QCoro::Task<> SettingsOperations::loadState()
         PreferencesStore& store = m_preferences;
         store.reload();
 
-        const std::optional<QString> storedRoot = store.readText(keys::initialDirectoryPath);
-        const std::optional<QString> storedCurrent = store.readText(keys::currentDirectoryPath);
-        const QStringList storedSelection = store.readTextList(keys::selectedPaths).value_or(QStringList());
-        const QString storedIntro = store.readText(keys::projectIntro).value_or(QString());
-        const QString storedPrompt = store.readText(keys::promptText).value_or(QString());
-        const CodeGenerationMode storedMethod = codeGenerationModeFromName(store.readText(keys::codeGenerationMode));
-        const DirectoryMode storedDirectoryMode = directoryModeFromName(store.readText(keys::directoryMode));
-        const SendMode storedSendMode = sendModeFromName(store.readText(keys::sendMode));
-        const bool storedLoggedIn = store.readBool(keys::isLoggedIn).value_or(false);
-        const std::optional<QString> storedPhone = store.readText(keys::userPhoneNumber);
+        const StoredSettings stored = readStoredSettings(store);
 
         std::optional<QString> storedToken;
         bool tokenRead = false;
@@ -113,16 +105,17 @@ QCoro::Task<> SettingsOperations::loadState()
         m_state._loadAnonymizationRules(store);
 
         m_state.setState([&] {
-            m_state.initialDirectoryPath = storedRoot;
-            m_state.currentDirectoryPath = store.contains(keys::currentDirectoryPath) ? storedCurrent : storedRoot;
-            m_state.selectedFilePaths = OrderedPathSet(storedSelection);
-            m_state.projectIntroController->setPlainText(storedIntro);
-            m_state.promptTextController->setPlainText(storedPrompt);
-            m_state.codeGenerationMode = storedMethod;
-            m_state.directoryMode = storedDirectoryMode;
-            m_state.sendMode = storedSendMode;
-            m_state.isLoggedIn = storedLoggedIn;
-            m_state.userPhoneNumber = storedPhone;
+            m_state.initialDirectoryPath = stored.initialDirectoryPath;
+            m_state.currentDirectoryPath = store.contains(keys::currentDirectoryPath) ? stored.currentDirectoryPath
+                                                                                      : stored.initialDirectoryPath;
+            m_state.selectedFilePaths = OrderedPathSet(stored.selectedPaths);
+            m_state.projectIntroController->setPlainText(stored.projectIntro);
+            m_state.promptTextController->setPlainText(stored.promptText);
+            m_state.codeGenerationMode = codeGenerationModeFromName(stored.codeGenerationMode);
+            m_state.directoryMode = directoryModeFromName(stored.directoryMode);
+            m_state.sendMode = sendModeFromName(stored.sendMode);
+            m_state.isLoggedIn = stored.isLoggedIn;
+            m_state.userPhoneNumber = stored.userPhoneNumber;
             m_state.userApiToken = storedToken;
             if (m_state.isLoggedIn) {
                 console::writeLine(u"User is logged in. Phone: "_qs + orNull(m_state.userPhoneNumber)
@@ -178,25 +171,27 @@ QCoro::Task<> SettingsOperations::storeSettings()
 {
     PreferencesStore& store = m_preferences;
     keepDamagedPreferences(store, m_platform);
-    store.writeText(keys::initialDirectoryPath, m_state.initialDirectoryPath.value_or(QString()));
-    store.writeText(keys::currentDirectoryPath, m_state.currentDirectoryPath.value_or(QString()));
-    store.writeTextList(keys::selectedPaths, m_state.selectedFilePaths.toList());
-    store.writeText(keys::projectIntro, documentText(m_state.projectIntroController));
-    store.writeText(keys::promptText, documentText(m_state.promptTextController));
-    store.writeText(keys::codeGenerationMode, enumName(m_state.codeGenerationMode));
-    store.writeText(keys::directoryMode, enumName(m_state.directoryMode));
-    store.writeText(keys::sendMode, enumName(m_state.sendMode));
+    StoredSettings settings;
+    settings.initialDirectoryPath = m_state.initialDirectoryPath.value_or(QString());
+    settings.currentDirectoryPath = m_state.currentDirectoryPath.value_or(QString());
+    settings.selectedPaths = m_state.selectedFilePaths.toList();
+    settings.projectIntro = documentText(m_state.projectIntroController);
+    settings.promptText = documentText(m_state.promptTextController);
+    settings.codeGenerationMode = enumName(m_state.codeGenerationMode);
+    settings.directoryMode = enumName(m_state.directoryMode);
+    settings.sendMode = enumName(m_state.sendMode);
+    settings.isLoggedIn = m_state.isLoggedIn;
+    if (m_state.isLoggedIn)
+        settings.userPhoneNumber = m_state.userPhoneNumber.value_or(QString());
+    writeStoredSettings(settings, store);
     m_state._saveAnonymizationRules(store);
-    store.writeBool(keys::isLoggedIn, m_state.isLoggedIn);
     if (m_state.isLoggedIn) {
-        store.writeText(keys::userPhoneNumber, m_state.userPhoneNumber.value_or(QString()));
         // The preferences reach the disk in one durable write before the credential store
         // is asked, so a failing credential store cannot cost the other settings.
         store.commit();
         m_tokenMayBeStored = true; // from the moment the write is asked for
         co_await guarded(&m_state, m_secrets.write(tokenEntry, m_state.userApiToken.value_or(QString())));
     } else {
-        store.remove(keys::userPhoneNumber);
         store.remove(keys::userApiToken);
         store.commit();
         // Without a credential store, or with nothing in it, there is nothing to delete, and a
