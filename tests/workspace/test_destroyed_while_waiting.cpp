@@ -28,6 +28,7 @@ enum class Wait {
     networkReply,
     workerThread,
     timer,
+    closePause,
     loginDialog,
     folderPicker,
     imagePicker,
@@ -120,6 +121,9 @@ std::function<bool()> startWaiting(Rig& rig, Wait wait)
     case Wait::timer:
         rig.start(rig.qt);
         return whenEnded(rig.state->_handleWindowClose());
+    case Wait::closePause:
+        rig.start(rig.fake);
+        return whenEnded(rig.state->_handleWindowClose());
     case Wait::loginDialog:
         rig.start(rig.qt);
         return whenEnded(rig.state->_addScreenshot());
@@ -157,6 +161,7 @@ private Q_SLOTS:
         QTest::newRow("network reply") << Wait::networkReply << false;
         QTest::newRow("worker thread") << Wait::workerThread << false;
         QTest::newRow("50 ms pause") << Wait::timer << false;
+        QTest::newRow("pause of a window close") << Wait::closePause << false;
         QTest::newRow("login dialog, state first") << Wait::loginDialog << false;
         QTest::newRow("login dialog, window first") << Wait::loginDialog << true;
         QTest::newRow("folder picker, state first") << Wait::folderPicker << false;
@@ -188,6 +193,8 @@ private Q_SLOTS:
         // Nothing speaks for a state that is gone.
         QCOMPARE(rig.fake.messages.size(), fakeMessages);
         QCOMPARE(qtMessages.size(), 0);
+        // A close whose state went takes nothing further: the window went with the state.
+        QCOMPARE(rig.fake.destroyCount, 0);
     }
 };
 
