@@ -4,6 +4,7 @@
 #include "common/durable_file.h"
 #include "common/failure.h"
 #include "common/paths.h"
+#include "common/regular_file.h"
 #include "workspace/guarded_wait.h"
 #include "workspace/my_home_page_state.h"
 #include "workspace/platform_services.h"
@@ -24,17 +25,6 @@ QString screenshotCopyName(qint64 msecsSinceEpoch, const QString& source)
     const QString name = PathRules::host().baseName(source);
     const qsizetype dot = name.lastIndexOf(u'.');
     return u"screenshot_"_qs + QString::number(msecsSinceEpoch) + (dot < 0 ? QString() : name.mid(dot));
-}
-
-QByteArray readWholeFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Failure(file.errorString() + u": " + path);
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw Failure(file.errorString() + u": " + path);
-    return bytes;
 }
 
 } // namespace
@@ -78,7 +68,7 @@ QCoro::Task<> ScreenshotOperations::addScreenshot()
         const QString copy
             = PathRules::host().join(*folder, screenshotCopyName(m_platform.currentMSecsSinceEpoch(), *source));
         // The user's own file is only read; the copy appears whole or not at all.
-        writeFileDurably(copy, readWholeFile(*source));
+        writeFileDurably(copy, readExistingRegularFile(*source));
         console::writeLine(u"截图已复制到: "_qs + copy);
         // Another add may have finished while the picker was open: the limit holds all the same.
         if (m_state.screenshotPaths.size() >= m_state.maxScreenshots) {

@@ -92,4 +92,12 @@ std::optional<QByteArray> readRegularFile(const QString& path)
 
 #endif
 
+QByteArray readExistingRegularFile(const QString& path)
+{
+    std::optional<QByteArray> bytes = readRegularFile(path);
+    if (!bytes)
+        throw Failure(u"No such file or directory: "_qs + path);
+    return *std::move(bytes);
+}
+
 } // namespace tavrin

@@ -11,4 +11,7 @@ namespace tavrin {
 // waiting: opening a FIFO for reading would block until a writer came.
 std::optional<QByteArray> readRegularFile(const QString& path);
 
+// The same, for a file that must be there: a missing one is a Failure too.
+QByteArray readExistingRegularFile(const QString& path);
+
 } // namespace tavrin

@@ -1,9 +1,9 @@
 #include "common/utf8_text.h"
 
 #include "common/failure.h"
+#include "common/regular_file.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QStringDecoder>
 #include <cstring>
 
@@ -85,12 +85,7 @@ std::optional<QString> decodeUtf8Strict(QByteArrayView bytes)
 
 QByteArray readUtf8FileBytes(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Failure(file.errorString() + u": " + path);
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw Failure(file.errorString() + u": " + path);
+    QByteArray bytes = readExistingRegularFile(path);
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
     if (!isValidUtf8(reinterpret_cast<const unsigned char*>(bytes.constData()), bytes.size()))
