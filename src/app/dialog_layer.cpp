@@ -2,14 +2,10 @@
 
 #include "app/in_window_dialog.h"
 
-#include <QMouseEvent>
-#include <QPainter>
-
 namespace tavrin {
 
 namespace {
 
-constexpr int cornerRadius = 12;
 // Room kept free around a dialog at the window's edges.
 constexpr int sideInset = 40;
 constexpr int topInset = 24;
@@ -22,12 +18,11 @@ bool canTakeFocus(const QWidget* widget)
 } // namespace
 
 DialogLayer::DialogLayer(QWidget* window)
-    : QWidget(window)
+    // Black at 54 %; elevation 5: a soft shadow, a little deeper below the dialog than above it.
+    : BackdropLayer(window,
+                    {.dimAlpha = 138, .cardCornerRadius = 12, .shadowRings = 6, .shadowRingAlpha = 12, .shadowDrop = 3})
 {
     setObjectName(u"dialogLayer"_qs);
-    hide();
-    setGeometry(window->rect());
-    window->installEventFilter(this);
 }
 
 DialogLayer* DialogLayer::of(QWidget* window)
@@ -104,12 +99,10 @@ void DialogLayer::placeDialogs()
 
 bool DialogLayer::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == parentWidget() && event->type() == QEvent::Resize)
-        setGeometry(parentWidget()->rect());
     // A dialog whose content grew or shrank (an error line, a new row) is placed again.
-    else if (watched != parentWidget() && event->type() == QEvent::LayoutRequest)
+    if (watched != parentWidget() && event->type() == QEvent::LayoutRequest)
         placeDialogs();
-    return QWidget::eventFilter(watched, event);
+    return BackdropLayer::eventFilter(watched, event);
 }
 
 void DialogLayer::resizeEvent(QResizeEvent* event)
@@ -118,46 +111,16 @@ void DialogLayer::resizeEvent(QResizeEvent* event)
     placeDialogs();
 }
 
-void DialogLayer::paintEvent(QPaintEvent*)
+QWidget* DialogLayer::card() const
 {
-    QPainter painter(this);
-    painter.fillRect(rect(), QColor(0, 0, 0, 138)); // black at 54 %
-    InWindowDialog* dialog = topDialog();
-    if (!dialog)
-        return;
-    // Elevation 5: a soft shadow, a little deeper below the dialog than above it.
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    const QRectF card = dialog->geometry();
-    for (int ring = 1; ring <= 6; ++ring) {
-        painter.setBrush(QColor(0, 0, 0, 12));
-        painter.drawRoundedRect(card.adjusted(-ring, -ring + 3, ring, ring + 3), cornerRadius + ring,
-                                cornerRadius + ring);
-    }
+    return topDialog();
 }
 
-void DialogLayer::mousePressEvent(QMouseEvent* event)
+void DialogLayer::pressedBesideCard()
 {
-    event->accept();
     InWindowDialog* dialog = topDialog();
-    if (event->button() == Qt::LeftButton && dialog && dialog->closesOnOutsidePress()
-        && !dialog->geometry().contains(event->position().toPoint()))
+    if (dialog->closesOnOutsidePress())
         dialog->reject();
-}
-
-void DialogLayer::mouseReleaseEvent(QMouseEvent* event)
-{
-    event->accept();
-}
-
-void DialogLayer::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    event->accept();
-}
-
-void DialogLayer::wheelEvent(QWheelEvent* event)
-{
-    event->accept();
 }
 
 } // namespace tavrin

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "panels/backdrop_layer.h"
+
 #include <QPointer>
-#include <QWidget>
 
 namespace tavrin {
 
@@ -11,7 +12,7 @@ class InWindowDialog;
 // backdrop that keeps every press, wheel turn and hover from the window underneath, with the
 // open dialogs centred on it, the latest on top. A press on the backdrop closes the top
 // dialog when that dialog allows it. One layer per window, shared by all its dialogs.
-class DialogLayer : public QWidget
+class DialogLayer : public BackdropLayer
 {
     Q_OBJECT
 public:
@@ -26,12 +27,9 @@ public:
     InWindowDialog* topDialog() const;
 
 protected:
+    QWidget* card() const override;
+    void pressedBesideCard() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

@@ -12,8 +12,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -55,12 +53,14 @@ protected:
 } // namespace
 
 FullScreenEditorLayer::FullScreenEditorLayer(MyHomePageState& state, QWidget* window)
-    : QWidget(window)
+    // Black at 65 %, and a soft shadow that lifts the panel above it.
+    : BackdropLayer(
+        window,
+        {.dimAlpha = 166, .cardCornerRadius = cornerRadius, .shadowRings = 8, .shadowRingAlpha = 10, .shadowDrop = 4})
     , m_state(state)
     , m_opening(new QVariantAnimation(this))
 {
     setObjectName(u"fullScreenEditorLayer"_qs);
-    hide();
     m_opening->setObjectName(u"openAnimation"_qs);
     m_opening->setStartValue(startScale);
     m_opening->setEndValue(1.0);
@@ -68,8 +68,6 @@ FullScreenEditorLayer::FullScreenEditorLayer(MyHomePageState& state, QWidget* wi
     m_opening->setEasingCurve(easeOutQuart());
     connect(m_opening, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& scale) { applyScale(scale.toReal()); });
-    window->installEventFilter(this);
-    setGeometry(window->rect());
     connect(&state, &MyHomePageState::changed, this, &FullScreenEditorLayer::follow);
     follow();
 }
@@ -186,56 +184,20 @@ void FullScreenEditorLayer::applyScale(qreal scale)
     update();
 }
 
-bool FullScreenEditorLayer::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == parentWidget() && event->type() == QEvent::Resize)
-        setGeometry(parentWidget()->rect());
-    return QWidget::eventFilter(watched, event);
-}
-
 void FullScreenEditorLayer::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     applyScale(m_scale);
 }
 
-void FullScreenEditorLayer::paintEvent(QPaintEvent*)
+QWidget* FullScreenEditorLayer::card() const
 {
-    QPainter painter(this);
-    painter.fillRect(rect(), QColor(0, 0, 0, 166)); // black at 65 %
-    if (!m_panel)
-        return;
-    // A soft shadow lifts the panel above the backdrop.
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    const QRectF panel = m_panel->geometry();
-    for (int ring = 1; ring <= 8; ++ring) {
-        painter.setBrush(QColor(0, 0, 0, 10));
-        painter.drawRoundedRect(panel.adjusted(-ring, -ring + 4, ring, ring + 4), cornerRadius + ring,
-                                cornerRadius + ring);
-    }
+    return m_panel;
 }
 
-void FullScreenEditorLayer::mousePressEvent(QMouseEvent* event)
+void FullScreenEditorLayer::pressedBesideCard()
 {
-    event->accept();
-    if (event->button() == Qt::LeftButton && m_panel && !m_panel->geometry().contains(event->position().toPoint()))
-        m_state._hideFullScreenPromptEditor();
-}
-
-void FullScreenEditorLayer::mouseReleaseEvent(QMouseEvent* event)
-{
-    event->accept();
-}
-
-void FullScreenEditorLayer::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    event->accept();
-}
-
-void FullScreenEditorLayer::wheelEvent(QWheelEvent* event)
-{
-    event->accept();
+    m_state._hideFullScreenPromptEditor();
 }
 
 } // namespace tavrin

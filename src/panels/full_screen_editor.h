@@ -1,7 +1,8 @@
 #pragma once
 
+#include "panels/backdrop_layer.h"
+
 #include <QPointer>
-#include <QWidget>
 
 class QFrame;
 class QGraphicsOpacityEffect;
@@ -17,7 +18,7 @@ class OverlayHandle;
 // editor while the workspace holds its overlay handle: a dimmed backdrop that closes the
 // editor when clicked and keeps every click from the window underneath, and in the centre
 // a panel of 85 % × 75 % of the window with the question in large type.
-class FullScreenEditorLayer : public QWidget
+class FullScreenEditorLayer : public BackdropLayer
 {
     Q_OBJECT
 public:
@@ -28,12 +29,8 @@ public:
     QRect panelRect() const;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
+    QWidget* card() const override;
+    void pressedBesideCard() override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
