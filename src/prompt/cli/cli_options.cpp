@@ -75,8 +75,14 @@ QString cliUsage()
            u"  --                   everything after it is a FILE\n"
            u"\n"
            u"FILE ...               the selected files; folders among them are left out, and the rest\n"
-           u"                       are taken in UTF-16 code unit order\n"_qs.arg(namesIn(codeGenerationModeTable),
-                                                                                  namesIn(sendModeTable));
+           u"                       are taken in UTF-16 code unit order\n"
+           u"\n"
+           u"With a model's answer on standard input:\n"
+           u"  --restore-placeholders --rules FILE   write the answer with the placeholders of the\n"
+           u"                       rules put back (shared placeholders named on standard error)\n"
+           u"  --files-in-answer --root DIR          print the paths of the files under DIR that the\n"
+           u"                       answer names, one a line (names not found on standard error)\n"_qs.arg(
+               namesIn(codeGenerationModeTable), namesIn(sendModeTable));
 }
 
 CliOptions parseCliArguments(const QStringList& arguments)
@@ -99,6 +105,14 @@ CliOptions parseCliArguments(const QStringList& arguments)
         }
         if (argument == u"--save") {
             options.save = true;
+            continue;
+        }
+        if (argument == u"--restore-placeholders") {
+            options.restorePlaceholders = true;
+            continue;
+        }
+        if (argument == u"--files-in-answer") {
+            options.filesInAnswer = true;
             continue;
         }
         const auto value = [&]() -> QString {

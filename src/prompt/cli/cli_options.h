@@ -23,6 +23,8 @@ struct CliOptions
     SendMode send = SendMode::original;
     std::optional<QString> rulesFile;
     bool save = false;
+    bool restorePlaceholders = false; // the answer commands, in files of their own
+    bool filesInAnswer = false;
     QStringList files;
 };
 

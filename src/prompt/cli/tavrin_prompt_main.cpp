@@ -6,6 +6,8 @@
 #include "common/file_names.h"
 #include "history/prompt_files.h"
 #include "prompt/cli/cli_options.h"
+#include "prompt/cli/files_in_answer_command.h"
+#include "prompt/cli/restore_placeholders_command.h"
 #include "prompt/document_writer.h"
 #include "prompt/file_source.h"
 #include "prompt/prompt_document.h"
@@ -81,6 +83,10 @@ int main(int argc, char* argv[])
         writeTo(stdout, cliUsage());
         return 0;
     }
+    if (options.restorePlaceholders)
+        return runRestorePlaceholdersCommand(options, QDir::currentPath());
+    if (options.filesInAnswer)
+        return runFilesInAnswerCommand(options, QDir::currentPath());
 
     PromptRequest request;
     try {

@@ -1,0 +1,54 @@
+#include "prompt/cli/restore_placeholders_command.h"
+
+#include "anonymize/restore_placeholders.h"
+#include "common/failure.h"
+#include "common/utf8_text.h"
+#include "prompt/cli/answer_streams.h"
+#include "prompt/cli/cli_options.h"
+
+#include <QDir>
+
+namespace tavrin {
+
+namespace {
+
+QList<AnonymizationRule> readRules(const QString& path)
+{
+    QString text;
+    try {
+        text = readUtf8File(path);
+    } catch (const Failure& failure) {
+        throw Failure(u"cannot read the rules file: "_qs + failure.description());
+    }
+    try {
+        return decodeAnonymizationRules(text);
+    } catch (const Failure& failure) {
+        throw Failure(u"the rules file is damaged: "_qs + failure.description());
+    }
+}
+
+} // namespace
+
+int runRestorePlaceholdersCommand(const CliOptions& options, const QString& workingFolder)
+{
+    if (options.filesInAnswer)
+        return reportCommandFailure(u"give --restore-placeholders or --files-in-answer, not both"_qs, 2);
+    if (!options.rulesFile)
+        return reportCommandFailure(u"--restore-placeholders needs --rules FILE"_qs, 2);
+
+    RestoredAnswer restored;
+    try {
+        const QList<AnonymizationRule> rules = readRules(QDir(workingFolder).absoluteFilePath(*options.rulesFile));
+        restored = restorePlaceholders(readAnswerFromStandardInput(), rules);
+    } catch (const Failure& failure) {
+        return reportCommandFailure(failure.description(), 2);
+    }
+    writeToStream(stdout, restored.text);
+    for (const QString& placeholder : std::as_const(restored.sharedPlaceholders))
+        reportCommandFailure(u"warning: the placeholder \""_qs + placeholder
+                                 + u"\" stands for different strings in several rules and was not restored",
+                             0);
+    return 0;
+}
+
+} // namespace tavrin
