@@ -79,11 +79,12 @@ QString FileIntake::compressAndAnonymize(DocumentWriter& out, const QString& pat
     return text;
 }
 
-void FileIntake::appendFileContent(DocumentWriter& out, const QString& path)
+FileOutcome FileIntake::appendFileContent(DocumentWriter& out, const QString& path)
 {
     if (!_isLikelyTextFile(path)) {
         out.append(u"  (非文本文件或无法识别，已跳过内容)\n");
-        return;
+        const FileStatus status = m_files.status(path);
+        return {SkipReason::notText, status.kind == FileStatus::Kind::RegularFile ? status.size : -1};
     }
 
     // Only reading is guarded here: a failure of `out` itself must reach the caller.
@@ -91,14 +92,18 @@ void FileIntake::appendFileContent(DocumentWriter& out, const QString& path)
     QByteArrayView content; // the bytes without a byte-order mark
     QString text;
     qint64 tooLargeSize = -1;
+    FileOutcome outcome;
     try {
         const FileStatus status = m_files.status(path);
+        outcome.size = status.kind == FileStatus::Kind::RegularFile ? status.size : -1;
         switch (status.kind) {
         case FileStatus::Kind::Missing:
+            outcome.skipped = SkipReason::missing;
             throw Failure(status.problem);
         case FileStatus::Kind::Folder:
         case FileStatus::Kind::Other:
             // Only regular files are read: opening a FIFO or a device could wait forever.
+            outcome.skipped = SkipReason::notRegularFile;
             throw Failure(u"不是普通文件"_qs);
         case FileStatus::Kind::RegularFile:
             break;
@@ -107,25 +112,31 @@ void FileIntake::appendFileContent(DocumentWriter& out, const QString& path)
             tooLargeSize = status.size;
         } else {
             m_files.read(path, status.size, fileSizeLimit, m_bytes);
+            outcome = {std::nullopt, m_bytes.size()};
             content = m_bytes;
             if (content.startsWith(byteOrderMark))
                 content = content.sliced(byteOrderMark.size());
             if (compress) {
                 std::optional<QString> decoded = decodeUtf8Strict(content);
-                if (!decoded)
+                if (!decoded) {
+                    outcome.skipped = SkipReason::notUtf8;
                     throw Failure(u"文件不是有效的 UTF-8 编码"_qs);
+                }
                 text = *std::move(decoded);
             } else if (!content.isValidUtf8()) {
+                outcome.skipped = SkipReason::notUtf8;
                 throw Failure(u"文件不是有效的 UTF-8 编码"_qs);
             }
         }
     } catch (const std::exception& error) {
         out.append(u"  错误：无法读取此文件内容 (" + failureText(error) + u")\n");
-        return;
+        if (!outcome.skipped)
+            outcome.skipped = SkipReason::unreadable;
+        return outcome;
     }
     if (tooLargeSize >= 0) {
         out.append(u"  注意：文件过大 (" + mebibytesText(tooLargeSize) + u" MB)，已跳过内容读取。\n");
-        return;
+        return {SkipReason::tooLarge, tooLargeSize};
     }
 
     if (compress)
@@ -138,6 +149,7 @@ void FileIntake::appendFileContent(DocumentWriter& out, const QString& path)
     else
         out.append(content);
     out.append(QByteArrayView("\n  --- File Content End ---\n"));
+    return outcome;
 }
 
 void _appendFileContent(DocumentWriter& out, const QString& path, SendMode sendMode,

@@ -2,6 +2,7 @@
 
 #include "anonymize/anonymization_rule.h"
 #include "anonymize/apply_rules.h"
+#include "prompt/inclusion_report.h"
 #include "workspace/modes.h"
 
 #include <QByteArray>
@@ -30,9 +31,9 @@ public:
     FileIntake(const FileIntake& prepared, QList<AnonymizationRule>& appliedRules, QStringList& debugLines);
 
     // Appends what follows one selected file's path line: its text between the two content
-    // markers, or one line saying why the text is missing. A problem with the file never
-    // escapes; only a failure of `out` itself does.
-    void appendFileContent(DocumentWriter& out, const QString& path);
+    // markers, or one line saying why the text is missing, and returns which. A problem with
+    // the file never escapes; only a failure of `out` itself does.
+    FileOutcome appendFileContent(DocumentWriter& out, const QString& path);
 
 private:
     QString compressAndAnonymize(DocumentWriter& out, const QString& path, QString text);

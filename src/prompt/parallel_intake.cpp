@@ -51,7 +51,7 @@ void ParallelIntake::startNext()
         try {
             DocumentWriter out;
             FileIntake intake(m_prepared, part.appliedRules, part.debugLines);
-            intake.appendFileContent(out, path);
+            part.outcome = intake.appendFileContent(out, path);
             part.lines = out.takeBytes();
         } catch (const Failure& failure) {
             part.failure = failure.description();
@@ -62,7 +62,7 @@ void ParallelIntake::startNext()
     });
 }
 
-void ParallelIntake::appendNext(DocumentWriter& out, QList<AnonymizationRule>& appliedRules)
+FileOutcome ParallelIntake::appendNext(DocumentWriter& out, QList<AnonymizationRule>& appliedRules)
 {
     Part part = m_parts.front().get();
     m_parts.pop_front();
@@ -75,6 +75,7 @@ void ParallelIntake::appendNext(DocumentWriter& out, QList<AnonymizationRule>& a
     for (const AnonymizationRule& rule : std::as_const(part.appliedRules))
         recordApplied(rule, appliedRules);
     out.append(QByteArrayView(part.lines));
+    return part.outcome;
 }
 
 } // namespace tavrin

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "anonymize/anonymization_rule.h"
+#include "prompt/inclusion_report.h"
 
 #include <QList>
 #include <QStringList>
@@ -30,9 +31,9 @@ public:
     static bool pays(qsizetype fileCount);
 
     // Appends the content lines of the next path, in the order of `paths`, waiting for them,
-    // writes its debug lines and adds its rules to `appliedRules` as one thread would.
-    // Throws when `out` fails.
-    void appendNext(DocumentWriter& out, QList<AnonymizationRule>& appliedRules);
+    // writes its debug lines and adds its rules to `appliedRules` as one thread would, and
+    // returns what became of the file. Throws when `out` fails.
+    FileOutcome appendNext(DocumentWriter& out, QList<AnonymizationRule>& appliedRules);
 
 private:
     struct Part
@@ -40,6 +41,7 @@ private:
         QByteArray lines;
         QList<AnonymizationRule> appliedRules;
         QStringList debugLines;
+        FileOutcome outcome;
         QString failure; // the intake itself failed (not a problem with the file)
     };
 

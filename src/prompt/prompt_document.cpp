@@ -42,7 +42,7 @@ void writeFolderStructure(const PromptRequest& request, DocumentWriter& out, con
 }
 
 void writeFiles(const PromptRequest& request, DocumentWriter& out, const PathRules& rules, const FileSource& files,
-                QList<AnonymizationRule>& appliedRules)
+                QList<AnonymizationRule>& appliedRules, InclusionReport* report)
 {
     if (request.selectedFiles.isEmpty())
         return;
@@ -55,11 +55,15 @@ void writeFiles(const PromptRequest& request, DocumentWriter& out, const PathRul
         parallel.emplace(intake, request.selectedFiles);
     for (const QString& path : request.selectedFiles) {
         out.append(displayPath(path, request.initialDirectoryPath, rules) + u'\n');
-        if (parallel)
-            parallel->appendNext(out, appliedRules);
-        else
-            intake.appendFileContent(out, path);
+        const FileOutcome outcome
+            = parallel ? parallel->appendNext(out, appliedRules) : intake.appendFileContent(out, path);
         out.append(u"---\n");
+        if (!report)
+            continue;
+        if (outcome.skipped)
+            report->skippedFiles.append({path, *outcome.skipped, outcome.size});
+        else
+            ++report->includedFiles;
     }
     out.append(u"\n");
 }
@@ -104,14 +108,14 @@ QString displayPath(const QString& path, const std::optional<QString>& root, con
 }
 
 void writePromptDocument(const PromptRequest& request, DocumentWriter& out, const PathRules& rules,
-                         const FileSource& files)
+                         const FileSource& files, InclusionReport* report)
 {
     // Filled by the file intake, read by the note at the end; it lives for this document only.
     QList<AnonymizationRule> appliedRules;
     if (!request.projectIntro.isEmpty())
         out.append(request.projectIntro + u"\n\n");
     writeFolderStructure(request, out, rules, files);
-    writeFiles(request, out, rules, files, appliedRules);
+    writeFiles(request, out, rules, files, appliedRules, report);
     writeQuestion(request, out);
     writeAnonymizationNote(request, out, appliedRules);
     writeUploadedImageNames(request, out);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/paths.h"
+#include "prompt/inclusion_report.h"
 #include "prompt/prompt_request.h"
 
 #include <QByteArray>
@@ -14,8 +15,9 @@ class FileSource;
 // The prompt for `request` as UTF-8: introduction, folder tree, the selected files, the
 // question block, the anonymisation note and the uploaded screenshot names. Problems with
 // single files or folders become lines of the document; this throws only when `out` fails.
+// A `report`, when given, learns which files went in whole and why the others did not.
 void writePromptDocument(const PromptRequest& request, DocumentWriter& out, const PathRules& rules,
-                         const FileSource& files);
+                         const FileSource& files, InclusionReport* report = nullptr);
 
 // The same document, whole, in memory.
 QByteArray _composePromptDocument(const PromptRequest& request, const PathRules& rules, const FileSource& files);

@@ -10,14 +10,14 @@
 namespace tavrin {
 
 QString writePromptFile(const PromptRequest& request, const QString& path, const PathRules& rules,
-                        const FileSource& files)
+                        const FileSource& files, InclusionReport* report)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString() + u": " + path;
     try {
         DocumentWriter out(file);
-        writePromptDocument(request, out, rules, files);
+        writePromptDocument(request, out, rules, files, report);
         out.flush();
     } catch (const Failure& failure) {
         file.cancelWriting();

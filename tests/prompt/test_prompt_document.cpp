@@ -300,14 +300,77 @@ private slots:
         }
 
         console::Capture sideBySide;
-        const QByteArray document = _composePromptDocument(request, PathRules::host(), localFileSource());
+        InclusionReport sideBySideReport;
+        DocumentWriter sideBySideOut;
+        writePromptDocument(request, sideBySideOut, PathRules::host(), localFileSource(), &sideBySideReport);
+        const QByteArray document = sideBySideOut.takeBytes();
         const QStringList sideBySideLines = sideBySide.lines();
         sideBySide.clear();
-        const QByteArray oneByOne = _composePromptDocument(request, PathRules::host(), OneThreadAtATime());
-        QCOMPARE(document, oneByOne);
+        InclusionReport oneByOneReport;
+        DocumentWriter oneByOneOut;
+        writePromptDocument(request, oneByOneOut, PathRules::host(), OneThreadAtATime(), &oneByOneReport);
+        QCOMPARE(document, oneByOneOut.takeBytes());
         QCOMPARE(sideBySideLines, sideBySide.lines());
+        QCOMPARE(sideBySideReport.includedFiles, 30);
+        QCOMPARE(sideBySideReport.includedFiles, oneByOneReport.includedFiles);
+        QCOMPARE(sideBySideReport.skippedFiles.size(), 30);
+        for (qsizetype i = 0; i < 30; ++i) {
+            const SkippedFile& a = sideBySideReport.skippedFiles[i];
+            const SkippedFile& b = oneByOneReport.skippedFiles[i];
+            QCOMPARE(std::tie(a.path, a.reason, a.size), std::tie(b.path, b.reason, b.size));
+        }
         QVERIFY(document.contains("\"[W]\"\n\"[A]\"\n"));
         QVERIFY(document.contains("f03.txt\n  错误：无法读取此文件内容 (文件不是有效的 UTF-8 编码)\n---\n"));
+    }
+
+    void inclusionReport_data()
+    {
+        QTest::addColumn<SendMode>("mode");
+        QTest::newRow("original") << SendMode::original;
+        QTest::newRow("compressed") << SendMode::compressedAndAnonymized;
+    }
+
+    // One file of each kind: the report names every skipped file with its reason and size, in
+    // the order of the document, and counts the rest.
+    void inclusionReport()
+    {
+        QFETCH(SendMode, mode);
+        const PathRules& rules = PathRules::windows();
+        test::FakeFileSource files(rules);
+        files.addFolder(u"C:\\p"_qs);
+        files.addFolder(u"C:\\p\\dir.c"_qs);
+        files.addFile(u"C:\\p\\a.c"_qs, "int a;\n");
+        files.addFile(u"C:\\p\\b.bin"_qs, "\x01\x02\x03");
+        files.addFileOfSize(u"C:\\p\\big.c"_qs, 6 * 1024 * 1024);
+        files.addFile(u"C:\\p\\latin1.txt"_qs, "caf\xE9");
+        files.addOther(u"C:\\p\\pipe.c"_qs);
+        files.addFile(u"C:\\p\\z.h"_qs, "");
+        PromptRequest request;
+        request.promptText = u"q"_qs;
+        request.initialDirectoryPath = u"C:\\p"_qs;
+        request.sendMode = mode;
+        request.selectedFiles
+            = {u"C:\\p\\a.c"_qs,        u"C:\\p\\b.bin"_qs,  u"C:\\p\\big.c"_qs,    u"C:\\p\\gone.c"_qs,
+               u"C:\\p\\latin1.txt"_qs, u"C:\\p\\pipe.c"_qs, u"C:\\p\\unread.c"_qs, u"C:\\p\\z.h"_qs};
+        files.addFileOfSize(u"C:\\p\\unread.c"_qs, 10);
+
+        InclusionReport report;
+        DocumentWriter out;
+        writePromptDocument(request, out, rules, files, &report);
+        QCOMPARE(out.takeBytes(), _composePromptDocument(request, rules, files));
+        QCOMPARE(report.includedFiles, 2);
+        const QList<std::tuple<QString, SkipReason, qint64>> expected{
+            {u"C:\\p\\b.bin"_qs, SkipReason::notText, 3},
+            {u"C:\\p\\big.c"_qs, SkipReason::tooLarge, 6 * 1024 * 1024},
+            {u"C:\\p\\gone.c"_qs, SkipReason::missing, -1},
+            {u"C:\\p\\latin1.txt"_qs, SkipReason::notUtf8, 4},
+            {u"C:\\p\\pipe.c"_qs, SkipReason::notRegularFile, -1},
+            {u"C:\\p\\unread.c"_qs, SkipReason::unreadable, 10},
+        };
+        QList<std::tuple<QString, SkipReason, qint64>> skipped;
+        for (const SkippedFile& file : std::as_const(report.skippedFiles))
+            skipped.append({file.path, file.reason, file.size});
+        QCOMPARE(skipped, expected);
     }
 
     // Streaming to a device gives the same bytes as composing in memory, large files included.

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace tavrin {
+
+// Why a selected file's text stayed out of the document. The document itself says so in a
+// line under the file's path; this is the same fact for the window and the command line.
+enum class SkipReason { notText, tooLarge, notUtf8, unreadable, notRegularFile, missing };
+
+struct SkippedFile
+{
+    QString path;
+    SkipReason reason = SkipReason::unreadable;
+    qint64 size = -1; // -1: unknown
+};
+
+// What became of the selected files of one document.
+struct InclusionReport
+{
+    qsizetype includedFiles = 0;
+    QList<SkippedFile> skippedFiles; // in the order of the document
+};
+
+// What the intake did with one file: nothing for a file whose text went in.
+struct FileOutcome
+{
+    std::optional<SkipReason> skipped;
+    qint64 size = -1;
+};
+
+} // namespace tavrin
