@@ -54,7 +54,8 @@ QString cliUsage()
     return u"Usage: tavrin-prompt [--root DIR] [--intro TEXT | --intro-file F]\n"
            u"                     (--question TEXT | --question-file F)\n"
            u"                     [--mode %1]\n"
-           u"                     [--send %2] [--rules FILE] [--save] [FILE ...]\n"
+           u"                     [--send %2] [--rules FILE] [--save]\n"
+           u"                     [--files-from LIST] [--stats] [--verbose] [FILE ...]\n"
            u"\n"
            u"Composes the prompt that Tavrin's generate button makes for the same request and\n"
            u"writes it to standard output as UTF-8.\n"
@@ -71,18 +72,41 @@ QString cliUsage()
            u"                       members \"id\", \"originalString\" and \"placeholder\"\n"
            u"  --save               write the prompt into DIR/.qzr_prompts as a new prompt file,\n"
            u"                       as the window does, and print its path (needs --root)\n"
+           u"  --files-from LIST    more FILEs, one per line, from the file LIST or, for -, from\n"
+           u"                       standard input: for selections too long for a command line\n"
+           u"  --stats              after the prompt, on standard error, one row per file and a last\n"
+           u"                       row for the whole document, tab-separated: the path, its bytes\n"
+           u"                       and its estimated tokens; the last row reads total, the bytes of\n"
+           u"                       the document and its estimated tokens (an estimate, not the\n"
+           u"                       count of any one model's tokenizer)\n"
+           u"  --verbose            write the debug lines (one or more per file) on standard error\n"
            u"  --help               show this text\n"
            u"  --                   everything after it is a FILE\n"
            u"\n"
            u"FILE ...               the selected files; folders among them are left out, and the rest\n"
-           u"                       are taken in UTF-16 code unit order\n"
+           u"                       are taken in UTF-16 code unit order. Files whose text stays out of\n"
+           u"                       the prompt are counted by reason on standard error.\n"
            u"\n"
            u"With a model's answer on standard input:\n"
            u"  --restore-placeholders --rules FILE   write the answer with the placeholders of the\n"
            u"                       rules put back (shared placeholders named on standard error)\n"
            u"  --files-in-answer --root DIR          print the paths of the files under DIR that the\n"
-           u"                       answer names, one a line (names not found on standard error)\n"_qs.arg(
+           u"                       answer names, one a line (names not found on standard error)\n"
+           u"\n"
+           u"Exit status: 0 done; 1 the prompt could not be composed or written; 2 the command line\n"
+           u"or an input it names is wrong (an unknown option, an empty question, a root that is no\n"
+           u"folder, a file of the question, the rules or the file list that cannot be read).\n"_qs.arg(
                namesIn(codeGenerationModeTable), namesIn(sendModeTable));
+}
+
+bool takeVerboseSwitch(QStringList& arguments)
+{
+    const qsizetype filesOnly = arguments.indexOf(u"--"_qs);
+    const qsizetype at = arguments.indexOf(u"--verbose"_qs);
+    if (at < 0 || (filesOnly >= 0 && at > filesOnly))
+        return false;
+    arguments.removeAt(at);
+    return true;
 }
 
 CliOptions parseCliArguments(const QStringList& arguments)
@@ -105,6 +129,10 @@ CliOptions parseCliArguments(const QStringList& arguments)
         }
         if (argument == u"--save") {
             options.save = true;
+            continue;
+        }
+        if (argument == u"--stats") {
+            options.stats = true;
             continue;
         }
         if (argument == u"--restore-placeholders") {
@@ -137,6 +165,8 @@ CliOptions parseCliArguments(const QStringList& arguments)
             setOnce(options.questionFile);
         } else if (argument == u"--rules") {
             setOnce(options.rulesFile);
+        } else if (argument == u"--files-from") {
+            setOnce(options.filesFrom);
         } else if (argument == u"--mode") {
             options.mode = modeNamed(argument, value(), codeGenerationModeTable);
         } else if (argument == u"--send") {

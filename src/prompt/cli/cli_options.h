@@ -23,12 +23,18 @@ struct CliOptions
     SendMode send = SendMode::original;
     std::optional<QString> rulesFile;
     bool save = false;
+    std::optional<QString> filesFrom; // a file of paths, one a line; "-" for standard input
+    bool stats = false;
     bool restorePlaceholders = false; // the answer commands, in files of their own
     bool filesInAnswer = false;
     QStringList files;
 };
 
 QString cliUsage();
+
+// Takes "--verbose" out of the arguments, where it stands before any "--". It is a switch of
+// the debug console, which the program sets before anything else, not a part of the request.
+bool takeVerboseSwitch(QStringList& arguments);
 
 // Throws Failure with a message for the user on an unknown option, a missing or unknown
 // value, an option given twice, or texts given both inline and from a file.

@@ -1,12 +1,15 @@
 // tavrin-prompt: composes the window's prompt document from the command line, through the
 // same core functions as the generate command.
 
+#include "common/debug_console.h"
 #include "common/durable_file.h"
 #include "common/failure.h"
 #include "common/file_names.h"
 #include "history/prompt_files.h"
 #include "prompt/cli/cli_options.h"
+#include "prompt/cli/file_list_input.h"
 #include "prompt/cli/files_in_answer_command.h"
+#include "prompt/cli/prompt_stats.h"
 #include "prompt/cli/restore_placeholders_command.h"
 #include "prompt/document_writer.h"
 #include "prompt/file_source.h"
@@ -34,7 +37,14 @@ int fail(const QString& message, int status)
     return status;
 }
 
-QString savePrompt(const PromptRequest& request)
+// The size of the document written, and an estimate of its tokens.
+struct DocumentTotals
+{
+    qint64 bytes = 0;
+    qint64 tokens = 0;
+};
+
+QString savePrompt(const PromptRequest& request, DocumentTotals& totals)
 {
     const QString folder = promptFolderPath(*request.initialDirectoryPath);
     if (!QDir().mkpath(folder))
@@ -42,16 +52,19 @@ QString savePrompt(const PromptRequest& request)
     const QByteArray document = _composePromptDocument(request, PathRules::host(), localFileSource());
     const QString path = newPromptFilePath(folder, QDateTime::currentDateTime());
     writeFileDurably(path, document);
+    totals = {document.size(), estimateTokens(document)};
     return path;
 }
 
-void printPrompt(const PromptRequest& request)
+void printPrompt(const PromptRequest& request, DocumentTotals& totals)
 {
     QFile standardOutput;
     if (!standardOutput.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw Failure(u"cannot write to standard output: "_qs + standardOutput.errorString());
-    DocumentWriter out(standardOutput);
+    EstimatingDevice measured(standardOutput);
+    DocumentWriter out(measured);
     writePromptDocument(request, out, PathRules::host(), localFileSource());
+    totals = {measured.bytesWritten(), measured.estimatedTokens()};
 }
 
 // On Unix an argument is bytes, like the file name it often is: decoded as the window decodes
@@ -72,6 +85,9 @@ int main(int argc, char* argv[])
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments.append(argumentText(argv[i]));
+    // Composition writes a debug line or two per file: on a selection of thousands they would
+    // bury the messages meant for the user.
+    console::setEchoToStandardError(takeVerboseSwitch(arguments));
 
     CliOptions options;
     try {
@@ -90,18 +106,27 @@ int main(int argc, char* argv[])
 
     PromptRequest request;
     try {
+        if (options.filesFrom)
+            options.files += readFileList(*options.filesFrom);
         request = requestFromOptions(options, QDir::currentPath(), localFileSource());
     } catch (const Failure& failure) {
         return fail(failure.description(), 2);
     }
 
+    DocumentTotals totals;
     try {
         if (options.save)
-            writeTo(stdout, savePrompt(request) + u'\n');
+            writeTo(stdout, savePrompt(request, totals) + u'\n');
         else
-            printPrompt(request);
+            printPrompt(request, totals);
     } catch (const Failure& failure) {
         return fail(failure.description(), 1);
+    }
+    if (options.stats) {
+        const QByteArray rows
+            = statsRows(request.selectedFiles, request.sendMode, localFileSource(), totals.bytes, totals.tokens);
+        std::fwrite(rows.constData(), 1, static_cast<size_t>(rows.size()), stderr);
+        std::fflush(stderr);
     }
     return 0;
 }

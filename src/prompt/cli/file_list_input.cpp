@@ -1,0 +1,43 @@
+#include "prompt/cli/file_list_input.h"
+
+#include "common/failure.h"
+#include "common/file_names.h"
+
+#include <QFile>
+
+namespace tavrin {
+
+QStringList pathsInList(QByteArrayView list)
+{
+    QStringList paths;
+    qsizetype start = 0;
+    while (start < list.size()) {
+        qsizetype end = list.indexOf('\n', start);
+        if (end < 0)
+            end = list.size();
+        QByteArrayView line = list.sliced(start, end - start);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (!line.isEmpty())
+            paths.append(fileNameText(line));
+        start = end + 1;
+    }
+    return paths;
+}
+
+QStringList readFileList(const QString& source)
+{
+    // A pipe is as good as a file here: `--files-from <(find ...)` names one.
+    const bool standardInput = source == u"-";
+    QFile file(standardInput ? QString() : source);
+    const bool opened = standardInput ? file.open(stdin, QIODevice::ReadOnly) : file.open(QIODevice::ReadOnly);
+    if (!opened)
+        throw Failure(u"cannot read the file list "_qs + (standardInput ? u"on standard input"_qs : source) + u": "
+                      + file.errorString());
+    const QByteArray list = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw Failure(u"cannot read the file list: "_qs + file.errorString());
+    return pathsInList(list);
+}
+
+} // namespace tavrin

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QStringList>
+
+namespace tavrin {
+
+// The paths of a file list: one a line, as bytes, decoded as the window decodes file names
+// (a name that is not UTF-8 still names its file). Empty lines are skipped and a carriage
+// return before a line's end is dropped, so lists written on Windows read the same.
+QStringList pathsInList(QByteArrayView list);
+
+// The list in the file `source`, or on standard input for "-". Throws Failure when it cannot
+// be read.
+QStringList readFileList(const QString& source);
+
+} // namespace tavrin
