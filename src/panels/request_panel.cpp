@@ -6,6 +6,7 @@
 #include "build_settings.h"
 #include "common/debug_console.h"
 #include "common/failure.h"
+#include "panels/answer_tools.h"
 #include "panels/panel_icons.h"
 #include "panels/panel_widgets.h"
 #include "workspace/document_text.h"
@@ -219,6 +220,10 @@ RequestPanel::RequestPanel(MyHomePageState& state, QWidget* parent)
     methodGrid->setColumnStretch(0, 1);
     methodGrid->setColumnStretch(1, 1);
     column->addLayout(methodGrid);
+
+    // After the method: what to do with the model's answer once it comes back.
+    column->addWidget(sectionLabel(u"大模型的回答:"_qs, this));
+    column->addWidget(new AnswerTools(state, this));
 
     // 4. The project introduction, three lines high.
     m_introField->setObjectName(u"projectIntroTextEdit"_qs);

@@ -93,7 +93,7 @@ struct WatchedWindowSystem
     QList<Qt::Edges> resizes;
 };
 
-enum class DialogKind { help, login, loginWhileLoggingIn, rules };
+enum class DialogKind { help, login, loginWhileLoggingIn, rules, answerFiles, restorePlaceholders };
 
 // Opens one of the window's dialogs the way the program does; the task waits for it.
 std::optional<QCoro::Task<>> openDialog(Window& window, DialogKind kind)
@@ -109,6 +109,17 @@ std::optional<QCoro::Task<>> openDialog(Window& window, DialogKind kind)
         return [](MyHomePageState& state) -> QCoro::Task<> { co_await state._showLoginDialog(); }(window.state);
     case DialogKind::rules:
         return _showAnonymizationRulesDialog(window.state, &window.page);
+    case DialogKind::answerFiles:
+        window.state.setState([&] {
+            window.state.initialDirectoryPath = window.config.path();
+            window.state.currentDirectoryPath = window.config.path();
+        });
+        QTest::mouseClick(window.native(), Qt::LeftButton, {}, window.centreOf(u"answerFilesButton"_qs));
+        return std::nullopt;
+    case DialogKind::restorePlaceholders:
+        window.state.setState([&] { window.state.anonymizationRules = {{u"1"_qs, u"Acme"_qs, u"占位符1"_qs}}; });
+        QTest::mouseClick(window.native(), Qt::LeftButton, {}, window.centreOf(u"restorePlaceholdersButton"_qs));
+        return std::nullopt;
     }
     return std::nullopt;
 }
@@ -260,7 +271,8 @@ private Q_SLOTS:
     // Every dialog is drawn inside the window, over a layer that keeps the window from the
     // user: presses go to the layer, never to the controls under it, and the keys go to the
     // dialog. A press on the layer or Escape closes the help and login dialogs, the rules
-    // editor stays. Presses go through the window system, as a user's would.
+    // editor stays. The two dialogs for the model's answer close on Escape only: a press
+    // beside them would lose a pasted answer. Presses go through the window system, as a user's would.
     void dialogsAreDrawnInsideTheWindow_data()
     {
         QTest::addColumn<DialogKind>("kind");
@@ -274,6 +286,10 @@ private Q_SLOTS:
             << DialogKind::loginWhileLoggingIn << false << false;
         QTest::newRow("rules, press outside") << DialogKind::rules << false << false;
         QTest::newRow("rules, Escape") << DialogKind::rules << true << false;
+        QTest::newRow("answer files, press outside") << DialogKind::answerFiles << false << false;
+        QTest::newRow("answer files, Escape") << DialogKind::answerFiles << true << true;
+        QTest::newRow("restore placeholders, press outside") << DialogKind::restorePlaceholders << false << false;
+        QTest::newRow("restore placeholders, Escape") << DialogKind::restorePlaceholders << true << true;
     }
 
     void dialogsAreDrawnInsideTheWindow()
