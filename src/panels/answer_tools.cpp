@@ -15,7 +15,7 @@ namespace {
 const auto toolButtonStyle = u"QPushButton { background: #ECEFF1; color: #455A64; font-size: 13px;"
                              " padding: 5px 10px; border: 2px solid transparent; }"
                              "QPushButton:hover { background: #CFD8DC; }"
-                             "QPushButton:focus { border: 2px solid #455A64; }"
+                             "QPushButton:focus { border: 2px solid #455A64; outline: none; }"
                              "QPushButton:disabled { background: #F5F5F5; color: #BDBDBD; }"_qs;
 
 } // namespace
