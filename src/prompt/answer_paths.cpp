@@ -13,6 +13,8 @@ bool isAsciiLetter(QChar c)
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
+constexpr qsizetype mostCutsInAPath = 12;
+
 bool isHan(QChar c)
 {
     return c.script() == QChar::Script_Han;
@@ -211,7 +213,9 @@ struct Finder
         cuts.append(word.size());
         bool any = false;
         for (qsizetype from = 0; from + 1 < cuts.size(); ++from) {
-            for (qsizetype to = cuts.size() - 1; to > from; --to) {
+            // A path changes between Chinese and other characters a few times at most; the
+            // bound keeps a long run of mixed text without spaces from costing its square.
+            for (qsizetype to = std::min(cuts.size() - 1, from + mostCutsInAPath); to > from; --to) {
                 const QString file = fileOf(word.sliced(cuts[from], cuts[to] - cuts[from]));
                 if (file.isEmpty())
                     continue;

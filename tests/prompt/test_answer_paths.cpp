@@ -107,6 +107,8 @@ private Q_SLOTS:
             << u"`.git/config`, `.qzr_prompts/prompt_20240315_142507.txt`, src/.cache/main.cpp and "
                "https://example.com/src/main.cpp"_qs
             << QStringList() << QStringList{u".qzr_prompts/prompt_20240315_142507.txt"_qs, u"src/.cache/main.cpp"_qs};
+        QTest::newRow("a path at the end of a long mixed run") << u"文x"_qs.repeated(3000) + u"需要src/main.cpp文件"_qs
+                                                               << QStringList{u"src/main.cpp"_qs} << QStringList();
         QTest::newRow("no paths at all") << u"这个问题不需要更多文件，直接修改即可。"_qs << QStringList()
                                          << QStringList();
     }
