@@ -10,23 +10,31 @@
 //      and the longest the window stood still from the load until half a second after it
 //      (Scintilla wraps the lines off screen while the window is idle);
 //   4. typing into the 20 MB prompt, at its middle and at its end: one key press and the
-//      repaint that follows; and jumping to its end (Ctrl+End) right after it is shown.
+//      repaint that follows; and jumping to its end (Ctrl+End) right after it is shown;
+//   5. the work on a selected 20 MB prompt in a project's prompt folder that the user does not
+//      wait for but the window must not stand still for: the history reloaded by a listing of
+//      the project (the prompt unchanged), the copy button, and writing an edit back when the
+//      text loses the focus. Each as the longest wait of an input event, from the step until
+//      its work is done and a little after.
 // Times are medians of --runs runs after one warm-up run.
 //
 //   QT_QPA_PLATFORM=offscreen bench_panels [--files 100000] [--prompt-mb 20] [--runs 7] [--data DIR]
 
 #include "browser/file_list_panel.h"
 #include "common/utf8_text.h"
+#include "history/prompt_files.h"
 #include "history/prompt_text.h"
 #include "panels/prompt_editor.h"
 #include "panels/prompt_viewer_panel.h"
 #include "settings/preferences_store.h"
 #include "settings/secret_store.h"
+#include "workspace/handles.h"
 #include "workspace/my_home_page_state.h"
 #include "workspace/qt_platform_services.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QClipboard>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
@@ -38,13 +46,17 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QToolButton>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 
 using namespace tavrin;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -283,6 +295,63 @@ double lsSortMilliseconds(const QString& folder, int runs)
         });
 }
 
+// The longest an input event waited from `step` until `done` holds and `after` later: work
+// that the step leaves to the event loop or to a worker still counts when it comes back to the
+// UI thread. Also the time until `done`. Medians over the runs after a warm-up.
+struct Stall
+{
+    double longestWait = 0;
+    double done = 0;
+};
+
+Stall measureStall(int runs, const std::function<void()>& prepare, const std::function<void()>& step,
+                   const std::function<bool()>& done, std::chrono::milliseconds after)
+{
+    QElapsedTimer clock;
+    InputProbe input(clock);
+    QList<double> waits, dones;
+    for (int run = 0; run <= runs; ++run) {
+        prepare();
+        QCoreApplication::processEvents();
+        clock.start();
+        input.start();
+        step();
+        QEventLoop loop;
+        QTimer poll;
+        double doneAt = -1;
+        poll.callOnTimeout(&loop, [&] {
+            if (doneAt < 0 && done()) {
+                doneAt = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+                QTimer::singleShot(after, &loop, &QEventLoop::quit);
+            } else if (doneAt < 0 && clock.elapsed() > 60000) {
+                qFatal("the work never finished");
+            }
+        });
+        poll.start(1);
+        loop.exec();
+        const double longestWait = input.stop();
+        if (run == 0)
+            continue;
+        waits.append(longestWait);
+        dones.append(doneAt);
+    }
+    return {median(waits), median(dones)};
+}
+
+// A project whose prompt folder holds a copy of the large prompt as its only prompt.
+QString makeHistoryProject(const QString& folder, const QString& prompt)
+{
+    const QString prompts = promptFolderPath(folder);
+    QDir().mkpath(prompts);
+    const QString copy = prompts + u"/prompt_20240315_142509.txt"_qs;
+    if (!QFileInfo::exists(copy) && !QFile::copy(prompt, copy))
+        qFatal("cannot copy the prompt to %s", qPrintable(copy));
+    QFile source(folder + u"/main.cpp"_qs);
+    if (!source.exists() && (!source.open(QIODevice::WriteOnly) || source.write("int main() {}\n") < 0))
+        qFatal("cannot create %s", qPrintable(source.fileName()));
+    return copy;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -439,6 +508,62 @@ int main(int argc, char** argv)
             window.repaint();
         });
 
+    // 5. The large prompt selected in a project's history. The focus listener is connected
+    // as the workspace's initialisation does; the rest of that (a restore) is not wanted here.
+    // What the machine itself adds: the window idle, nothing to do.
+    const Stall idle = measureStall(
+        runs, [] {}, [] {}, [] { return true; }, 500ms);
+    const QString historyRoot = root + u"/history-project"_qs;
+    const QString historyPrompt = makeHistoryProject(historyRoot, prompt);
+    QObject::connect(state.promptDisplayFocusNode, &FocusHandle::focusChanged, &state,
+                     &MyHomePageState::_handlePromptDisplayFocusChange);
+    window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window))
+        qFatal("the window never became active");
+    PromptDisplayDocument* document = state.promptDisplayController;
+    state.setState([&] {
+        state.initialDirectoryPath = historyRoot;
+        state.currentDirectoryPath = historyRoot;
+        state.promptsSaveDirectoryPath = promptFolderPath(historyRoot);
+        state.selectedPromptFile.reset();
+    });
+    QCoro::waitFor(state._loadSavedPrompts());
+    waitUntil([&] { return document->file() == historyPrompt; });
+    const auto shownUnedited = [&] {
+        if (state.selectedPromptFile != historyPrompt || document->file() != historyPrompt || document->isEdited())
+            qFatal("the history's prompt is not shown as it is in its file");
+    };
+    std::optional<QCoro::Task<>> historyListing;
+    const Stall reload = measureStall(
+        runs, shownUnedited, [&] { historyListing.emplace(state._loadDirectoryContents(historyRoot)); },
+        [&] { return historyListing->isReady(); }, 500ms);
+    shownUnedited();
+    std::optional<QCoro::Task<>> reloading;
+    const Stall reloadAlone = measureStall(
+        runs, shownUnedited, [&] { reloading.emplace(state._loadSavedPrompts()); },
+        [&] { return reloading->isReady(); }, 500ms);
+    shownUnedited();
+
+    auto* copyButton = viewer->findChild<QToolButton*>(u"copyPromptButton"_qs);
+    const Stall copy = measureStall(
+        runs, [&] { QGuiApplication::clipboard()->clear(); }, [&] { QTest::mouseClick(copyButton, Qt::LeftButton); },
+        [] { return true; }, 200ms);
+    if (QGuiApplication::clipboard()->text().toUtf8() != document->bytes())
+        qFatal("the prompt did not reach the clipboard whole");
+
+    const Stall writeBack = measureStall(
+        runs,
+        [&] {
+            editor->setFocus();
+            editor->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+            QTest::keyClick(editor, Qt::Key_A);
+            if (!document->isEdited() || !state.promptDisplayFocusNode->hasFocus())
+                qFatal("the prompt was not edited in the viewer");
+        },
+        [&] { entryView->setFocus(); }, [&] { return !document->isEdited(); }, 100ms);
+    if (QFileInfo(historyPrompt).size() != document->bytes().size())
+        qFatal("the edit was not written back");
+
     std::printf("folder of %d files, prompt of %.1f MB, median of %d runs (ms)\n", fileCount,
                 static_cast<double>(promptBytes) / (1024.0 * 1024.0), runs);
     std::printf("%-58s %9.2f\n", "list and show the folder", listing);
@@ -462,5 +587,15 @@ int main(int argc, char** argv)
     std::printf("%-58s %9.2f  (target < 250)\n", "5 MiB line: shown cut in the viewer", oneLineLoad.complete);
     std::printf("%-58s %9.2f  (target < 100)\n", "5 MiB line: longest wait of an input event",
                 oneLineLoad.longestStall);
+    std::printf("%-58s %9.2f\n", "idle window: longest wait of an input event", idle.longestWait);
+    std::printf("%-58s %9.2f  (target < 33)\n", "history reload by listing: longest wait of an input event",
+                reload.longestWait);
+    std::printf("%-58s %9.2f\n", "  listing and reload done", reload.done);
+    std::printf("%-58s %9.2f  (target < 33)\n", "history reload alone: longest wait of an input event",
+                reloadAlone.longestWait);
+    std::printf("%-58s %9.2f  (target < 33)\n", "copy the prompt: longest wait of an input event", copy.longestWait);
+    std::printf("%-58s %9.2f  (target < 33)\n", "write an edit back: longest wait of an input event",
+                writeBack.longestWait);
+    std::printf("%-58s %9.2f\n", "  until the file is written", writeBack.done);
     return 0;
 }
