@@ -1,8 +1,10 @@
 #include "browser/browsing_operations.h"
 
 #include "browser/directory_listing.h"
+#include "browser/file_index.h"
 #include "common/debug_console.h"
 #include "common/failure.h"
+#include "common/file_names.h"
 #include "common/paths.h"
 #include "history/prompt_files.h"
 #include "workspace/guarded_wait.h"
@@ -32,6 +34,11 @@ void resetToNoProject(MyHomePageState& state)
     state.savedPromptFiles.clear();
     state.selectedPromptFile.reset();
     state.promptDisplayController->clear();
+    state.fileIndex.reset();
+    state.isIndexingFiles = false;
+    state.fileFilterText.clear();
+    state.isFileSearchVisible = false;
+    state.fileSearchResults.clear();
 }
 
 QCoro::Task<> BrowsingOperations::pickDirectory()
@@ -129,7 +136,13 @@ QCoro::Task<> BrowsingOperations::loadDirectoryContents(QString path, bool fromI
         m_state.directoryEntries = std::move(entries);
         m_state.currentDirectoryPath = path;
         m_state.isLoading = false;
+        // The filter was typed for the folder that was on show, and a search ends in the
+        // folder it opened.
+        m_state.fileFilterText.clear();
+        m_state.isFileSearchVisible = false;
+        m_state.fileSearchResults.clear();
     });
+    m_state.refreshFileIndex();
     if (!fromInit) {
         co_await guarded(&m_state, m_state._saveState());
     }
@@ -161,13 +174,44 @@ void BrowsingOperations::navigateBack()
 
 void BrowsingOperations::setFileSelected(const QString& path, bool selected)
 {
+    setFilesSelected({path}, selected);
+}
+
+void BrowsingOperations::setFilesSelected(const QStringList& paths, bool selected)
+{
     m_state.setState([&] {
-        if (selected)
-            m_state.selectedFilePaths.insert(path);
-        else
-            m_state.selectedFilePaths.remove(path);
+        for (const QString& path : paths) {
+            if (selected)
+                m_state.selectedFilePaths.insert(path);
+            else
+                m_state.selectedFilePaths.remove(path);
+        }
     });
     m_state._saveState();
+}
+
+void BrowsingOperations::openDroppedPaths(const QStringList& paths)
+{
+    const PathRules& rules = PathRules::host();
+    const std::optional<QString>& root = m_state.initialDirectoryPath;
+    QStringList files;
+    std::optional<QString> folderToOpen;
+    std::optional<QString> folderOutside;
+    for (const QString& path : paths) {
+        if (!isFolderPath(path))
+            files.append(path);
+        else if (root && (path == *root || rules.isWithin(*root, path)))
+            folderToOpen = folderToOpen.value_or(path);
+        else
+            folderOutside = folderOutside.value_or(path);
+    }
+    if (!files.isEmpty())
+        setFilesSelected(files, true);
+    if (folderToOpen)
+        loadDirectoryContents(*folderToOpen);
+    if (folderOutside) {
+        m_platform.showMessage(u"只能打开工作目录中的文件夹: "_qs + *folderOutside, MessageTone::warning, 3s);
+    }
 }
 
 void BrowsingOperations::clearSelection()

@@ -4,6 +4,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QString>
+#include <QStringList>
 
 namespace tavrin {
 
@@ -25,8 +26,13 @@ public:
 
     // Each of these stores the settings after the change.
     void setFileSelected(const QString& path, bool selected);
+    void setFilesSelected(const QStringList& paths, bool selected);
     void clearSelection();
     void chooseDirectoryMode(DirectoryMode mode);
+
+    // Paths dropped on the file list: files are ticked, and the first folder that lies in the
+    // project is opened. A folder outside it is not opened, and a message says so.
+    void openDroppedPaths(const QStringList& paths);
 
 private:
     MyHomePageState& m_state;

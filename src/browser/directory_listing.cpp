@@ -45,6 +45,7 @@ QList<RawEntry> readFolderEntries(const QString& folder)
         RawEntry entry;
         entry.name = fileNameText(name);
         unsigned char type = item->d_type;
+        entry.isLink = type == DT_LNK;
         if (type == DT_LNK || type == DT_UNKNOWN) {
             // Follow links; a broken link counts as a file that is not regular.
             struct stat info;
@@ -73,7 +74,7 @@ QList<RawEntry> readFolderEntries(const QString& folder)
     while (it.hasNext()) {
         it.next();
         const QFileInfo entryInfo = it.fileInfo();
-        entries.append(RawEntry{it.fileName(), entryInfo.isDir(), entryInfo.isFile()});
+        entries.append(RawEntry{it.fileName(), entryInfo.isDir(), entryInfo.isFile(), entryInfo.isSymLink()});
     }
     return entries;
 }

@@ -17,6 +17,7 @@ struct RawEntry
     QString name;
     bool isFolder = false;
     bool isRegularFile = false;
+    bool isLink = false; // known where the file system reports it with the name
 };
 QList<RawEntry> readFolderEntries(const QString& folder);
 

@@ -33,20 +33,54 @@ void EntryListModel::setEntries(const QList<DirectoryEntry>& entries)
     // QList compares its data pointers first, so an untouched list costs nothing here.
     if (entries == m_given)
         return;
-    beginResetModel();
     m_given = entries;
-    if (std::any_of(entries.cbegin(), entries.cend(), isPromptFolder)) {
+    rebuildRows();
+}
+
+void EntryListModel::setFilter(const QString& text)
+{
+    const QString filter = text.trimmed();
+    if (filter == m_filter)
+        return;
+    m_filter = filter;
+    rebuildRows();
+}
+
+void EntryListModel::setLabelRoot(const std::optional<QString>& root)
+{
+    if (root == m_labelRoot)
+        return;
+    m_labelRoot = root;
+    if (!m_rows.isEmpty())
+        Q_EMIT dataChanged(index(0), index(static_cast<int>(m_rows.size()) - 1), {Qt::DisplayRole, Qt::ToolTipRole});
+}
+
+void EntryListModel::rebuildRows()
+{
+    beginResetModel();
+    const auto shown = [this](const DirectoryEntry& entry) {
+        return !isPromptFolder(entry) && (m_filter.isEmpty() || label(entry).contains(m_filter, Qt::CaseInsensitive));
+    };
+    if (!m_filter.isEmpty() || std::any_of(m_given.cbegin(), m_given.cend(), isPromptFolder)) {
         m_rows.clear();
-        std::copy_if(entries.cbegin(), entries.cend(), std::back_inserter(m_rows),
-                     [](const DirectoryEntry& entry) { return !isPromptFolder(entry); });
+        std::copy_if(m_given.cbegin(), m_given.cend(), std::back_inserter(m_rows), shown);
     } else {
-        m_rows = entries;
+        m_rows = m_given;
     }
     m_rowOfPath.clear();
     m_rowOfPath.reserve(m_rows.size());
     for (int row = 0; row < m_rows.size(); ++row)
         m_rowOfPath.insert(m_rows.at(row).path, row);
     endResetModel();
+}
+
+QString EntryListModel::label(const DirectoryEntry& entry) const
+{
+    const PathRules& rules = PathRules::host();
+    if (m_labelRoot)
+        return rules.isWithin(*m_labelRoot, entry.path) ? rules.relative(entry.path, *m_labelRoot) : entry.path;
+    const QString name = rules.baseName(entry.path);
+    return name.isEmpty() ? entry.path : name;
 }
 
 void EntryListModel::setSelection(const OrderedPathSet& selection)
@@ -94,10 +128,10 @@ QVariant EntryListModel::data(const QModelIndex& index, int role) const
         return {};
     const DirectoryEntry& entry = m_rows.at(index.row());
     switch (role) {
-    case Qt::DisplayRole: {
-        const QString name = PathRules::host().baseName(entry.path);
-        return name.isEmpty() ? entry.path : name;
-    }
+    case Qt::DisplayRole:
+        return label(entry);
+    case Qt::ToolTipRole:
+        return m_labelRoot ? QVariant(entry.path) : QVariant();
     case Qt::DecorationRole:
         return entry.isFolder ? m_folderIcon : m_fileIcon;
     case Qt::FontRole:

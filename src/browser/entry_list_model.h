@@ -6,6 +6,7 @@
 #include <QAbstractListModel>
 #include <QHash>
 #include <QIcon>
+#include <optional>
 
 namespace tavrin {
 
@@ -28,6 +29,12 @@ public:
     void setEntries(const QList<DirectoryEntry>& entries);
     // Takes the ticked paths and repaints only the rows whose mark changed.
     void setSelection(const OrderedPathSet& selection);
+    // Shows only the entries whose name holds `text`, letter case ignored; all of them when
+    // it is blank.
+    void setFilter(const QString& text);
+    // With a root, each row is labelled with its path relative to it (in full when outside
+    // it), and shows its full path as tooltip; without one, with its name.
+    void setLabelRoot(const std::optional<QString>& root);
 
     const DirectoryEntry& entryAt(int row) const { return m_rows.at(row); }
 
@@ -37,12 +44,16 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
 private:
+    void rebuildRows();
     void repaintRows(const QList<int>& rows);
+    QString label(const DirectoryEntry& entry) const;
 
     QList<DirectoryEntry> m_given; // as the state last handed it over
     QList<DirectoryEntry> m_rows; // what is drawn: the prompt folder is never a row
     QHash<QString, int> m_rowOfPath;
     OrderedPathSet m_selection;
+    QString m_filter;
+    std::optional<QString> m_labelRoot;
     QIcon m_folderIcon;
     QIcon m_fileIcon;
 };

@@ -121,4 +121,28 @@ QIcon cross(const QColor& colour)
     }));
 }
 
+QIcon magnifier(const QColor& colour)
+{
+    return QIcon(drawGlyph(colour, [](QPainter& painter) {
+        painter.drawEllipse(QPointF(7.5, 7.5), 4.5, 4.5);
+        painter.drawLine(QPointF(11, 11), QPointF(15.5, 15.5));
+    }));
+}
+
+QIcon findFile(const QColor& colour)
+{
+    return QIcon(drawGlyph(colour, [](QPainter& painter) {
+        QPainterPath page;
+        page.moveTo(9, 16);
+        page.lineTo(3, 16);
+        page.lineTo(3, 2);
+        page.lineTo(10, 2);
+        page.lineTo(14, 6);
+        page.lineTo(14, 8);
+        painter.drawPath(page);
+        painter.drawEllipse(QPointF(12, 12), 2.6, 2.6);
+        painter.drawLine(QPointF(14, 14), QPointF(16.5, 16.5));
+    }));
+}
+
 } // namespace tavrin::icons

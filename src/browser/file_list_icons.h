@@ -14,5 +14,8 @@ QIcon document(const QColor& colour);
 QIcon upArrow(const QColor& enabled, const QColor& disabled);
 QIcon deselect(const QColor& colour);
 QIcon cross(const QColor& colour);
+// The filter box's mark, and the go-to-file button: a page under a magnifier.
+QIcon magnifier(const QColor& colour);
+QIcon findFile(const QColor& colour);
 
 } // namespace tavrin::icons

@@ -2,27 +2,36 @@
 
 #include "app/theme.h"
 #include "browser/entry_list_model.h"
+#include "browser/file_find_line.h"
 #include "browser/file_list_icons.h"
 #include "browser/file_list_views.h"
 #include "browser/selected_files_model.h"
 #include "common/file_names.h"
 #include "common/paths.h"
+#include "panels/backdrop_layer.h"
 #include "panels/panel_widgets.h"
 #include "workspace/handles.h"
 #include "workspace/mode_tables.h"
 #include "workspace/my_home_page_state.h"
 
+#include <QDir>
+#include <QDropEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <functional>
 
 namespace tavrin {
@@ -98,6 +107,26 @@ QString pathLabelText(const std::optional<QString>& root, const QString& current
     return u"当前: "_qs + (rules.isWithin(*root, current) ? rules.relative(current, *root) : current);
 }
 
+// The files and folders of a drag from the desktop, as paths in the host's form.
+QStringList droppedPaths(const QMimeData* data)
+{
+    QStringList paths;
+    if (!data)
+        return paths;
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
+            paths.append(QDir::toNativeSeparators(QDir::cleanPath(url.toLocalFile())));
+    }
+    return paths;
+}
+
+// Whether a dialog or the full-screen editor lies over the window, keeping its keys to itself.
+bool coveredByLayer(const QWidget* widget)
+{
+    const QList<BackdropLayer*> layers = widget->window()->findChildren<BackdropLayer*>();
+    return std::any_of(layers.cbegin(), layers.cend(), [](const BackdropLayer* layer) { return layer->isVisible(); });
+}
+
 } // namespace
 
 FileListPanel::FileListPanel(MyHomePageState& state, QWidget* parent)
@@ -107,6 +136,8 @@ FileListPanel::FileListPanel(MyHomePageState& state, QWidget* parent)
     , m_automaticRadio(new ElidedRadioButton(rowOf(DirectoryMode::automatic).label.toString(), this))
     , m_deselectAllButton(new QPushButton(this))
     , m_entryModel(new EntryListModel(this))
+    , m_findLine(new FileFindLine(this))
+    , m_resultsModel(new EntryListModel(this))
     , m_selectedModel(new SelectedFilesModel(this))
 {
     auto* column = new QVBoxLayout(this);
@@ -134,6 +165,8 @@ FileListPanel::FileListPanel(MyHomePageState& state, QWidget* parent)
     column->addWidget(buildPathLine());
     m_pathDivider = horizontalDivider(this);
     column->addWidget(m_pathDivider);
+    m_findLine->setObjectName(u"fileFindLine"_qs);
+    column->addWidget(m_findLine);
 
     m_deselectAllButton->setObjectName(u"deselectAllButton"_qs);
     m_deselectAllButton->setIcon(icons::deselect(theme::onPrimary));
@@ -151,11 +184,21 @@ FileListPanel::FileListPanel(MyHomePageState& state, QWidget* parent)
     connect(chooseButton, &QPushButton::clicked, this, [this] { m_state._pickDirectory(); });
     connect(m_manualRadio, &QRadioButton::clicked, this, &FileListPanel::chooseManualMode);
     connect(m_deselectAllButton, &QPushButton::clicked, this, &FileListPanel::clearSelection);
-    connect(m_entryView, &EntryListView::rowClicked, this, &FileListPanel::entryRowClicked);
+    connect(m_entryView, &EntryListView::rowClicked, this,
+            [this](int row, bool longPress) { rowClicked(*m_entryModel, row, longPress); });
+    connect(m_resultsView, &EntryListView::rowClicked, this,
+            [this](int row, bool longPress) { rowClicked(*m_resultsModel, row, longPress); });
+    connectFindLine();
     connect(m_selectedView, &SelectedFilesView::removeClicked, this, &FileListPanel::removeSelected);
     connect(m_state.fileListScrollController, &ScrollHandle::jumpToTopRequested, m_entryView, &QListView::scrollToTop);
     connect(&m_state, &MyHomePageState::changed, this, &FileListPanel::redraw);
     redraw();
+}
+
+FileListPanel::~FileListPanel()
+{
+    // The box loses the focus while the widgets go, after this panel is no longer one.
+    disconnect(m_findLine, nullptr, this, nullptr);
 }
 
 QWidget* FileListPanel::buildPathLine()
@@ -210,9 +253,26 @@ QWidget* FileListPanel::buildEntryBox()
     palette.setColor(QPalette::WindowText, grey);
     m_emptyLabel->setPalette(palette);
 
+    m_resultsView = new EntryListView(m_entryBox);
+    m_resultsView->setObjectName(u"fileSearchResultsView"_qs);
+    m_resultsView->setModel(m_resultsModel);
+    m_resultsView->setMarksCurrentRow(true);
+
     m_entryBox->addWidget(busyPage);
     m_entryBox->addWidget(m_entryView);
     m_entryBox->addWidget(m_emptyLabel);
+    m_entryBox->addWidget(m_resultsView);
+
+    // Over the entry box while files are dragged over the panel.
+    setAcceptDrops(true);
+    m_dropMark = new QLabel(u"松开鼠标：勾选文件，或打开工作目录中的文件夹"_qs, this);
+    m_dropMark->setObjectName(u"dropMarkLabel"_qs);
+    m_dropMark->setAlignment(Qt::AlignCenter);
+    m_dropMark->setWordWrap(true);
+    m_dropMark->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_dropMark->setStyleSheet(u"QLabel { background: rgba(69, 90, 100, 28); color: %1; border: 2px dashed %1;"
+                              u" border-radius: 8px; padding: 12px; }"_qs.arg(theme::primary.name()));
+    m_dropMark->hide();
     return m_entryBox;
 }
 
@@ -246,11 +306,44 @@ QWidget* FileListPanel::buildSelectedSection()
     return m_selectedSection;
 }
 
+void FileListPanel::connectFindLine()
+{
+    connect(m_findLine, &FileFindLine::textEdited, this, [this](const QString& text) { m_state.setFileFilter(text); });
+    connect(m_findLine, &FileFindLine::goToFileClicked, this, [this] {
+        if (m_state.isFileSearchVisible)
+            m_state.closeFileSearch();
+        else
+            openGoToFile();
+    });
+    connect(m_findLine, &FileFindLine::stepRequested, this, [this](int rows) {
+        if (EntryListView* list = keyboardList())
+            list->moveCurrentRow(rows);
+    });
+    connect(m_findLine, &FileFindLine::enterPressed, this, &FileListPanel::activateCurrentRow);
+    connect(m_findLine, &FileFindLine::escapePressed, this, [this] {
+        if (m_state.isFileSearchVisible)
+            m_state.closeFileSearch();
+        else
+            m_state.setFileFilter({});
+    });
+    // The folder's rows show which one Enter acts on only while the keys are in the box.
+    connect(m_findLine, &FileFindLine::boxFocusChanged, this, [this](bool focused) {
+        m_entryView->setMarksCurrentRow(focused);
+        if (focused && !m_entryView->currentIndex().isValid())
+            m_entryView->moveCurrentRow(0);
+    });
+    auto* goToFile = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_P), this);
+    goToFile->setContext(Qt::WindowShortcut);
+    connect(goToFile, &QShortcut::activated, this, &FileListPanel::openGoToFile);
+}
+
 void FileListPanel::redraw()
 {
     m_manualRadio->setChecked(m_state.directoryMode == DirectoryMode::manual);
     m_automaticRadio->setChecked(m_state.directoryMode == DirectoryMode::automatic);
     redrawPathLine();
+    m_findLine->setVisible(m_state.initialDirectoryPath.has_value());
+    m_findLine->redraw(m_state.fileFilterText, m_state.isFileSearchVisible);
     const qsizetype ticked = m_state.selectedFilePaths.size();
     m_deselectAllButton->setVisible(ticked > 0);
     m_deselectAllButton->setText(u"取消全选 ("_qs + QString::number(ticked) + u')');
@@ -276,18 +369,44 @@ void FileListPanel::redrawPathLine()
 
 void FileListPanel::redrawEntryBox()
 {
+    const bool searching = m_state.isFileSearchVisible;
+    const bool filtering = !searching && !m_state.fileFilterText.trimmed().isEmpty();
     m_entryModel->setEntries(m_state.directoryEntries);
+    m_entryModel->setFilter(searching ? QString() : m_state.fileFilterText);
     m_entryModel->setSelection(m_state.selectedFilePaths);
+    m_resultsModel->setLabelRoot(m_state.initialDirectoryPath);
+    m_resultsModel->setEntries(m_state.fileSearchResults);
+    m_resultsModel->setSelection(m_state.selectedFilePaths);
     if (m_state.isLoading) {
         m_entryBox->setCurrentWidget(m_busyIndicator->parentWidget());
-    } else if (!m_state.directoryEntries.isEmpty()) {
+    } else if (searching && !m_state.fileSearchResults.isEmpty()) {
+        if (!m_resultsView->currentIndex().isValid())
+            m_resultsView->moveCurrentRow(0);
+        m_entryBox->setCurrentWidget(m_resultsView);
+    } else if (!searching && !m_state.directoryEntries.isEmpty() && (!filtering || m_entryModel->rowCount() > 0)) {
+        if (m_entryView->marksCurrentRow() && !m_entryView->currentIndex().isValid())
+            m_entryView->moveCurrentRow(0);
         m_entryBox->setCurrentWidget(m_entryView);
     } else {
-        m_emptyLabel->setText(m_state.initialDirectoryPath
-                                  ? u"目录为空或无法访问\n(已排除隐藏文件/目录和 .qzr_prompts)"_qs
-                                  : u"请先选择工作目录"_qs);
+        m_emptyLabel->setText(emptyText());
         m_entryBox->setCurrentWidget(m_emptyLabel);
     }
+}
+
+QString FileListPanel::emptyText() const
+{
+    if (!m_state.initialDirectoryPath)
+        return u"请先选择工作目录"_qs;
+    if (m_state.isFileSearchVisible) {
+        if (!m_state.fileIndex && m_state.isIndexingFiles)
+            return u"正在建立文件索引…"_qs;
+        if (m_state.fileFilterText.trimmed().isEmpty())
+            return u"输入文件名或路径中的字符，在整个项目中查找文件"_qs;
+        return u"没有匹配的文件"_qs;
+    }
+    if (!m_state.directoryEntries.isEmpty())
+        return u"没有名称中含有“%1”的条目"_qs.arg(m_state.fileFilterText.trimmed());
+    return u"目录为空或无法访问\n(已排除隐藏文件/目录和 .qzr_prompts)"_qs;
 }
 
 void FileListPanel::redrawSelectedSection()
@@ -313,9 +432,9 @@ void FileListPanel::chooseManualMode()
     m_manualRadio->setChecked(m_state.directoryMode == DirectoryMode::manual);
 }
 
-void FileListPanel::entryRowClicked(int row, bool longPress)
+void FileListPanel::rowClicked(const EntryListModel& model, int row, bool longPress)
 {
-    const DirectoryEntry entry = m_entryModel->entryAt(row);
+    const DirectoryEntry entry = model.entryAt(row);
     if (entry.isFolder) {
         if (!longPress)
             m_state._loadDirectoryContents(entry.path);
@@ -323,8 +442,71 @@ void FileListPanel::entryRowClicked(int row, bool longPress)
     }
     // The row toggles what it showed; the check box passes its new value, which is the same
     // flip of what it showed.
-    const bool drawnTicked = m_entryModel->index(row).data(EntryListModel::IsTickedRole).toBool();
+    const bool drawnTicked = model.index(row).data(EntryListModel::IsTickedRole).toBool();
     setTicked(entry.path, !drawnTicked);
+}
+
+void FileListPanel::openGoToFile()
+{
+    if (!m_state.initialDirectoryPath || coveredByLayer(this))
+        return;
+    m_state.openFileSearch();
+    m_findLine->focusBox();
+}
+
+// The list that the keys of the filter box move through: the one on show.
+EntryListView* FileListPanel::keyboardList() const
+{
+    QWidget* shown = m_entryBox->currentWidget();
+    if (shown == m_resultsView || shown == m_entryView)
+        return static_cast<EntryListView*>(shown);
+    return nullptr;
+}
+
+void FileListPanel::activateCurrentRow()
+{
+    EntryListView* list = keyboardList();
+    if (!list)
+        return;
+    const int row = list->currentIndex().isValid() ? list->currentIndex().row() : list->moveCurrentRow(0);
+    if (row >= 0)
+        rowClicked(list == m_resultsView ? *m_resultsModel : *m_entryModel, row, false);
+}
+
+void FileListPanel::showDropMark(bool shown)
+{
+    m_dropMark->setGeometry(m_entryBox->geometry());
+    m_dropMark->setVisible(shown);
+    if (shown)
+        m_dropMark->raise();
+}
+
+void FileListPanel::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (droppedPaths(event->mimeData()).isEmpty())
+        return;
+    event->acceptProposedAction();
+    showDropMark(true);
+}
+
+void FileListPanel::dragMoveEvent(QDragMoveEvent* event)
+{
+    event->acceptProposedAction();
+}
+
+void FileListPanel::dragLeaveEvent(QDragLeaveEvent*)
+{
+    showDropMark(false);
+}
+
+void FileListPanel::dropEvent(QDropEvent* event)
+{
+    showDropMark(false);
+    const QStringList paths = droppedPaths(event->mimeData());
+    if (paths.isEmpty())
+        return;
+    event->acceptProposedAction();
+    m_state.openDroppedPaths(paths);
 }
 
 void FileListPanel::setTicked(const QString& path, bool ticked)

@@ -13,6 +13,7 @@ namespace tavrin {
 
 class EntryListModel;
 class EntryListView;
+class FileFindLine;
 class MyHomePageState;
 class SelectedFilesModel;
 class SelectedFilesView;
@@ -26,20 +27,33 @@ class FileListPanel : public QWidget
 public:
     // Redraws itself on every changed() of `state`, which must outlive the panel.
     explicit FileListPanel(MyHomePageState& state, QWidget* parent = nullptr);
+    ~FileListPanel() override;
 
     void redraw();
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     QWidget* buildPathLine();
     QWidget* buildEntryBox();
     QWidget* buildSelectedSection();
+    void connectFindLine();
 
     void redrawPathLine();
     void redrawEntryBox();
     void redrawSelectedSection();
+    QString emptyText() const;
 
     void chooseManualMode();
-    void entryRowClicked(int row, bool longPress);
+    void rowClicked(const EntryListModel& model, int row, bool longPress);
+    void openGoToFile();
+    EntryListView* keyboardList() const;
+    void activateCurrentRow();
+    void showDropMark(bool shown);
     void setTicked(const QString& path, bool ticked);
     void clearSelection();
     void removeSelected(int row);
@@ -57,6 +71,10 @@ private:
     QLabel* m_emptyLabel;
     EntryListModel* m_entryModel;
     EntryListView* m_entryView;
+    FileFindLine* m_findLine;
+    EntryListModel* m_resultsModel;
+    EntryListView* m_resultsView;
+    QLabel* m_dropMark;
     QWidget* m_selectedSection;
     SelectedFilesModel* m_selectedModel;
     SelectedFilesView* m_selectedView;

@@ -11,6 +11,7 @@
 #include <QStyleHints>
 #include <QStyledItemDelegate>
 #include <QToolTip>
+#include <algorithm>
 
 namespace tavrin {
 
@@ -58,6 +59,12 @@ public:
             painter->setPen(Qt::NoPen);
             painter->setBrush(QColor(0, 0, 0, 10));
             painter->drawRoundedRect(row, 4, 4);
+        }
+        const auto* view = qobject_cast<const EntryListView*>(option.widget);
+        if (view && view->marksCurrentRow() && view->currentIndex() == index) {
+            painter->setPen(QPen(theme::primary, 1.5));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRoundedRect(QRectF(row).adjusted(0.75, 0.75, -0.75, -0.75), 4, 4);
         }
         const QIcon icon = index.data(Qt::DecorationRole).value<QIcon>();
         icon.paint(painter, iconRect(row, iconSide));
@@ -160,6 +167,27 @@ QRect EntryListView::checkBoxRect(const QRect& row)
 {
     const int side = 18;
     return QRect(row.right() - margin - side, row.top() + (row.height() - side) / 2, side, side);
+}
+
+void EntryListView::setMarksCurrentRow(bool marks)
+{
+    if (marks == m_marksCurrentRow)
+        return;
+    m_marksCurrentRow = marks;
+    viewport()->update();
+}
+
+int EntryListView::moveCurrentRow(int step)
+{
+    const int rows = model() ? model()->rowCount() : 0;
+    if (rows == 0)
+        return -1;
+    const QModelIndex current = currentIndex();
+    const int row = current.isValid() ? std::clamp(current.row() + step, 0, rows - 1) : 0;
+    setCurrentIndex(model()->index(row, 0));
+    scrollTo(currentIndex());
+    viewport()->update();
+    return row;
 }
 
 void EntryListView::mousePressEvent(QMouseEvent* event)

@@ -16,6 +16,13 @@ public:
     // Where the check box of a row is drawn.
     static QRect checkBoxRect(const QRect& row);
 
+    // Outlines the current row: the one that Enter in the filter box acts on.
+    void setMarksCurrentRow(bool marks);
+    bool marksCurrentRow() const { return m_marksCurrentRow; }
+    // Moves the current row by `step`, staying within the rows, and shows it; with no current
+    // row, the first one becomes current. Returns the new current row, or -1 without rows.
+    int moveCurrentRow(int step);
+
 Q_SIGNALS:
     // A press and release on the same row, check box included (a click on the box flips it
     // just as a click on the row does); held for the press-and-hold time it is a long press.
@@ -29,6 +36,7 @@ protected:
 private:
     QPersistentModelIndex m_pressedIndex;
     quint64 m_pressedAt = 0;
+    bool m_marksCurrentRow = false;
 };
 
 // The ticked-files list: a small document icon, the label and a remove cross per line.

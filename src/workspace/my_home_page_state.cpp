@@ -4,6 +4,8 @@
 #include "account/screenshot_operations.h"
 #include "anonymize/rules_operations.h"
 #include "browser/browsing_operations.h"
+#include "browser/file_index.h"
+#include "browser/file_search_operations.h"
 #include "history/prompt_history_operations.h"
 #include "prompt/generate_operations.h"
 #include "settings/settings_operations.h"
@@ -45,6 +47,7 @@ MyHomePageState::MyHomePageState(PlatformServices& platform, PreferencesStore& p
     , m_settings(std::make_unique<SettingsOperations>(*this, preferences, secrets, platform))
     , m_rules(std::make_unique<RulesOperations>(*this))
     , m_browsing(std::make_unique<BrowsingOperations>(*this, platform))
+    , m_fileSearch(std::make_unique<FileSearchOperations>(*this))
     , m_history(std::make_unique<PromptHistoryOperations>(*this, platform))
     , m_generate(std::make_unique<GenerateOperations>(*this, platform))
     , m_account(std::make_unique<AccountOperations>(*this, platform))

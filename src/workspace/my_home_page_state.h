@@ -20,6 +20,8 @@ namespace tavrin {
 
 class AccountOperations;
 class BrowsingOperations;
+class FileSearchOperations;
+struct FileIndex;
 class FocusHandle;
 class FormHandle;
 class GenerateOperations;
@@ -97,6 +99,13 @@ public:
     QStringList screenshotPaths;
     const int maxScreenshots = 5;
 
+    // ---- Finding files: the filter box above the file list and the go-to-file search ----
+    QString fileFilterText; // narrows the folder's rows, or is the go-to-file query
+    bool isFileSearchVisible = false; // the list shows go-to-file matches instead of the folder
+    std::shared_ptr<const FileIndex> fileIndex; // every file under the root; built off the UI thread
+    bool isIndexingFiles = false;
+    QList<DirectoryEntry> fileSearchResults; // best first
+
     // ---- Workspace ----
     QCoro::Task<> _initializeAndLoadState();
     void _handleFocusChange();
@@ -115,6 +124,14 @@ public:
     void setFileSelected(const QString& path, bool selected);
     void clearSelection();
     void chooseDirectoryMode(DirectoryMode mode);
+    void setFilesSelected(const QStringList& paths, bool selected);
+    void openDroppedPaths(const QStringList& paths);
+
+    // ---- Finding files ----
+    QCoro::Task<> refreshFileIndex();
+    void setFileFilter(const QString& text);
+    void openFileSearch();
+    void closeFileSearch();
 
     // ---- Prompt history ----
     QCoro::Task<std::optional<QString>> _getOrCreatePromptsSaveDirectory();
@@ -159,6 +176,7 @@ private:
     std::unique_ptr<SettingsOperations> m_settings;
     std::unique_ptr<RulesOperations> m_rules;
     std::unique_ptr<BrowsingOperations> m_browsing;
+    std::unique_ptr<FileSearchOperations> m_fileSearch;
     std::unique_ptr<PromptHistoryOperations> m_history;
     std::unique_ptr<GenerateOperations> m_generate;
     std::unique_ptr<AccountOperations> m_account;

@@ -2,6 +2,7 @@
 #include "account/screenshot_operations.h"
 #include "anonymize/rules_operations.h"
 #include "browser/browsing_operations.h"
+#include "browser/file_search_operations.h"
 #include "history/prompt_history_operations.h"
 #include "prompt/generate_operations.h"
 #include "settings/settings_operations.h"
@@ -66,6 +67,36 @@ void MyHomePageState::clearSelection()
 void MyHomePageState::chooseDirectoryMode(DirectoryMode mode)
 {
     m_browsing->chooseDirectoryMode(mode);
+}
+
+void MyHomePageState::setFilesSelected(const QStringList& paths, bool selected)
+{
+    m_browsing->setFilesSelected(paths, selected);
+}
+
+void MyHomePageState::openDroppedPaths(const QStringList& paths)
+{
+    m_browsing->openDroppedPaths(paths);
+}
+
+QCoro::Task<> MyHomePageState::refreshFileIndex()
+{
+    return endsWithOwner(m_fileSearch->refreshFileIndex());
+}
+
+void MyHomePageState::setFileFilter(const QString& text)
+{
+    m_fileSearch->setFileFilter(text);
+}
+
+void MyHomePageState::openFileSearch()
+{
+    m_fileSearch->openFileSearch();
+}
+
+void MyHomePageState::closeFileSearch()
+{
+    m_fileSearch->closeFileSearch();
 }
 
 QCoro::Task<std::optional<QString>> MyHomePageState::_getOrCreatePromptsSaveDirectory()
