@@ -44,6 +44,27 @@ char16_t fold(QChar c)
     return isSeparator(c) ? u'/' : c.toCaseFolded().unicode();
 }
 
+// One bit for each kind of character; a path lacking a bit that the query has cannot match.
+quint64 characterBit(char16_t c)
+{
+    if (c >= u'a' && c <= u'z')
+        return quint64(1) << (c - u'a');
+    if (c >= u'0' && c <= u'9')
+        return quint64(1) << (26 + c - u'0');
+    switch (c) {
+    case u'/':
+        return quint64(1) << 36;
+    case u'_':
+        return quint64(1) << 37;
+    case u'.':
+        return quint64(1) << 38;
+    case u'-':
+        return quint64(1) << 39;
+    default:
+        return quint64(1) << (c < 128 ? 40 + c % 20 : 63);
+    }
+}
+
 char boundaryAt(QStringView path, qsizetype at, qsizetype name)
 {
     if (at == name)
@@ -70,15 +91,20 @@ PathMatcher::PathMatcher(const QStringList& paths)
     m_boundaries.reserve(total);
     m_starts.reserve(static_cast<size_t>(paths.size()) + 1);
     m_nameStarts.reserve(static_cast<size_t>(paths.size()));
+    m_characters.reserve(static_cast<size_t>(paths.size()));
     for (const QString& path : paths) {
         qsizetype name = path.size();
         while (name > 0 && !isSeparator(path[name - 1]))
             --name;
         m_nameStarts.push_back(m_folded.size() + name);
+        quint64 characters = 0;
         for (qsizetype at = 0; at < path.size(); ++at) {
-            m_folded.append(QChar(fold(path[at])));
+            const char16_t folded = fold(path[at]);
+            m_folded.append(QChar(folded));
             m_boundaries.append(boundaryAt(path, at, name));
+            characters |= characterBit(folded);
         }
+        m_characters.push_back(characters);
         m_starts.push_back(m_folded.size());
     }
 }
@@ -158,9 +184,14 @@ PathMatcher::Result PathMatcher::search(QStringView query, qsizetype limit) cons
     if (folded.isEmpty() || limit <= 0)
         return result;
     const auto* wanted = reinterpret_cast<const char16_t*>(folded.constData());
+    quint64 wantedCharacters = 0;
+    for (QChar c : folded)
+        wantedCharacters |= characterBit(c.unicode());
     std::vector<Match> matches;
     std::vector<qsizetype> latest(static_cast<size_t>(folded.size()));
     for (qsizetype path = 0; path < size(); ++path) {
+        if ((m_characters[static_cast<size_t>(path)] & wantedCharacters) != wantedCharacters)
+            continue;
         const int found = score(wanted, folded.size(), path, latest.data());
         if (found >= 0)
             matches.push_back({path, found});

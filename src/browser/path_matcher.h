@@ -46,6 +46,7 @@ private:
     QByteArray m_boundaries; // for each character of m_folded, the kind of place it starts
     std::vector<qsizetype> m_starts{0}; // where each path begins in m_folded, and the end
     std::vector<qsizetype> m_nameStarts; // where each path's last component begins
+    std::vector<quint64> m_characters; // for each path, a bit for each kind of character in it
 };
 
 } // namespace tavrin
