@@ -29,6 +29,9 @@ FileFindLine::FileFindLine(QWidget* parent)
 
     m_box->setObjectName(u"fileFilterLineEdit"_qs);
     m_box->setClearButtonEnabled(true);
+    // The focused frame is a pixel wider all round; a pixel less padding keeps the rows below
+    // where they are when the box takes the keys.
+    m_box->setStyleSheet(u"QLineEdit:focus { padding: 3px; }"_qs);
     m_box->addAction(icons::magnifier(grey), QLineEdit::LeadingPosition);
     m_box->installEventFilter(this);
 
