@@ -1,7 +1,6 @@
 #include "browser/browsing_operations.h"
 
 #include "browser/directory_listing.h"
-#include "browser/file_index.h"
 #include "common/debug_console.h"
 #include "common/failure.h"
 #include "common/file_names.h"
