@@ -122,9 +122,19 @@ std::optional<Candidate> candidateOf(QStringView word)
     return candidate;
 }
 
+// A word of prose ("build", "plus", "说明") that happens to name a file is still prose: a
+// name alone counts when it has an extension or reads as a file name ("Makefile", "run_all").
+bool couldBeProse(const QString& name)
+{
+    return std::all_of(name.begin(), name.end(),
+                       [](QChar c) { return (c >= u'a' && c <= u'z') || (c.unicode() > 0x7F && c.isLetter()); });
+}
+
 QString fileOf(const Candidate& candidate, const ProjectFileIndex& index)
 {
     const QStringList& parts = candidate.parts;
+    if (parts.size() == 1 && !candidate.absolute && couldBeProse(parts.front()))
+        return {};
     if (QString file = index.file(parts.join(u'/')); !file.isEmpty())
         return file;
     if (parts.size() == 1)

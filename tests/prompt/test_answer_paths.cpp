@@ -21,9 +21,10 @@ void writeFile(const QString& path)
 
 // The project every answer is read against, as the walk lists it.
 const QStringList projectFiles{
-    u"CMakeLists.txt"_qs,         u"README.md"_qs,          u"docs/设计说明.md"_qs,
-    u"include/util/strings.h"_qs, u"src/CMakeLists.txt"_qs, u"src/app/main_window.cpp"_qs,
-    u"src/app/main_window.h"_qs,  u"src/main.cpp"_qs,       u"src/util/strings.h"_qs,
+    u"CMakeLists.txt"_qs,        u"Makefile"_qs,           u"README.md"_qs,
+    u"docs/设计说明.md"_qs,      u"docs/说明"_qs,          u"include/util/strings.h"_qs,
+    u"scripts/build"_qs,         u"src/CMakeLists.txt"_qs, u"src/app/main_window.cpp"_qs,
+    u"src/app/main_window.h"_qs, u"src/main.cpp"_qs,       u"src/util/strings.h"_qs,
 };
 
 } // namespace
@@ -109,6 +110,9 @@ private Q_SLOTS:
             << QStringList() << QStringList{u".qzr_prompts/prompt_20240315_142507.txt"_qs, u"src/.cache/main.cpp"_qs};
         QTest::newRow("a path at the end of a long mixed run") << u"文x"_qs.repeated(3000) + u"需要src/main.cpp文件"_qs
                                                                << QStringList{u"src/main.cpp"_qs} << QStringList();
+        QTest::newRow("words of prose that name files")
+            << u"Run the build, check the Makefile and scripts/build, and plus 说明 看docs/说明。"_qs
+            << QStringList{u"Makefile"_qs, u"scripts/build"_qs, u"docs/说明"_qs} << QStringList();
         QTest::newRow("no paths at all") << u"这个问题不需要更多文件，直接修改即可。"_qs << QStringList()
                                          << QStringList();
     }
