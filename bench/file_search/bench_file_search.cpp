@@ -1,6 +1,7 @@
 // The go-to-file search on a project of 100,000 files, measured three ways for every key of a
 // few queries typed one character after the other:
-//   1. the matcher alone: one search over the whole index, as the worker thread runs it;
+//   1. the matcher alone: one search over the whole index, as the worker thread runs it for the
+//      first key (later keys look only among the matches of the key before);
 //   2. through the real file list panel in an offscreen window: from the key press in the box
 //      until the matches are in the list (the search on the worker, the hop back to the UI
 //      thread, the state change and the list's update);
@@ -239,10 +240,12 @@ int main(int argc, char** argv)
     const double search = median(allSearch);
     const double panelKey = median(allPanel);
     const double findGrep = median(allFindGrep);
-    std::printf("\nall %lld keys: median per key %.2f ms in the matcher, %.2f ms through the panel (slowest %.2f ms); "
-                "find | grep %.1f ms\n",
-                static_cast<long long>(allSearch.size()), search, panelKey,
-                *std::max_element(allPanel.cbegin(), allPanel.cend()), findGrep);
+    std::printf(
+        "\nall %lld keys: median per key %.2f ms in the matcher over the whole index, %.2f ms through the panel "
+        "(slowest %.2f ms); "
+        "find | grep %.1f ms\n",
+        static_cast<long long>(allSearch.size()), search, panelKey,
+        *std::max_element(allPanel.cbegin(), allPanel.cend()), findGrep);
     std::printf("find | grep takes %.0fx the matcher's time, %.0fx the panel's\n", findGrep / search,
                 findGrep / panelKey);
     return 0;

@@ -55,6 +55,7 @@ QCoro::Task<> FileSearchOperations::refreshFileIndex()
         if (m_state.initialDirectoryPath == root)
             m_state.fileIndex = built;
     });
+    forgetLastSearch();
     if (m_state.isFileSearchVisible)
         endsWithOwner(searchUntilCurrent());
 }
@@ -89,6 +90,15 @@ void FileSearchOperations::closeFileSearch()
         m_state.fileFilterText.clear();
         m_state.fileSearchResults.clear();
     });
+    forgetLastSearch();
+}
+
+// The index it ran on may be gone from the workspace: its memory goes with it.
+void FileSearchOperations::forgetLastSearch()
+{
+    m_lastIndex.reset();
+    m_lastQuery.clear();
+    m_lastMatches.reset();
 }
 
 // One search at a time: keys typed while one runs are taken together by the next, so the
@@ -104,14 +114,21 @@ QCoro::Task<> FileSearchOperations::searchUntilCurrent()
         m_searchAgain = false;
         const std::shared_ptr<const FileIndex> index = rootIndex();
         const QString query = m_state.fileFilterText;
-        if (!m_state.isFileSearchVisible || !index || PathMatcher::foldQuery(query).isEmpty()) {
+        const QString folded = PathMatcher::foldQuery(query);
+        if (!m_state.isFileSearchVisible || !index || folded.isEmpty()) {
             if (!m_state.fileSearchResults.isEmpty())
                 m_state.setState([this] { m_state.fileSearchResults.clear(); });
             continue;
         }
-        QFuture<PathMatcher::Result> searching
-            = QtConcurrent::run([index, query] { return index->matcher.search(query, shownFileMatches); });
-        const PathMatcher::Result found = co_await guarded(&m_state, std::move(searching));
+        std::shared_ptr<const std::vector<qsizetype>> among;
+        if (index == m_lastIndex && m_lastMatches && folded.startsWith(m_lastQuery))
+            among = m_lastMatches;
+        QFuture<PathMatcher::Result> searching = QtConcurrent::run(
+            [index, query, among] { return index->matcher.search(query, shownFileMatches, among.get()); });
+        PathMatcher::Result found = co_await guarded(&m_state, std::move(searching));
+        m_lastIndex = index;
+        m_lastQuery = folded;
+        m_lastMatches = std::make_shared<const std::vector<qsizetype>>(std::move(found.matched));
         if (m_searchAgain || !m_state.isFileSearchVisible)
             continue;
         QList<DirectoryEntry> rows;

@@ -4,6 +4,7 @@
 #include <QString>
 #include <memory>
 #include <stop_token>
+#include <vector>
 
 namespace tavrin {
 
@@ -35,12 +36,17 @@ public:
 private:
     QCoro::Task<> searchUntilCurrent();
     std::shared_ptr<const FileIndex> rootIndex() const;
+    void forgetLastSearch();
 
     MyHomePageState& m_state;
     std::stop_source m_build;
     quint64 m_buildNumber = 0;
     bool m_searching = false;
     bool m_searchAgain = false;
+    // The last search, for the next one to look only among its matches when it extends it.
+    std::shared_ptr<const FileIndex> m_lastIndex;
+    QString m_lastQuery; // as the matcher compares it
+    std::shared_ptr<const std::vector<qsizetype>> m_lastMatches;
 };
 
 // How many go-to-file matches are shown.

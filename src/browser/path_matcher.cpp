@@ -177,7 +177,7 @@ int PathMatcher::score(const char16_t* query, qsizetype queryLength, qsizetype p
     return std::max(score, 0);
 }
 
-PathMatcher::Result PathMatcher::search(QStringView query, qsizetype limit) const
+PathMatcher::Result PathMatcher::search(QStringView query, qsizetype limit, const std::vector<qsizetype>* among) const
 {
     Result result;
     const QString folded = foldQuery(query);
@@ -189,14 +189,22 @@ PathMatcher::Result PathMatcher::search(QStringView query, qsizetype limit) cons
         wantedCharacters |= characterBit(c.unicode());
     std::vector<Match> matches;
     std::vector<qsizetype> latest(static_cast<size_t>(folded.size()));
-    for (qsizetype path = 0; path < size(); ++path) {
+    const auto consider = [&](qsizetype path) {
         if ((m_characters[static_cast<size_t>(path)] & wantedCharacters) != wantedCharacters)
-            continue;
+            return;
         const int found = score(wanted, folded.size(), path, latest.data());
-        if (found >= 0)
+        if (found >= 0) {
             matches.push_back({path, found});
+            result.matched.push_back(path);
+        }
+    };
+    if (among) {
+        for (qsizetype path : *among)
+            consider(path);
+    } else {
+        for (qsizetype path = 0; path < size(); ++path)
+            consider(path);
     }
-    result.total = static_cast<qsizetype>(matches.size());
     const auto length = [this](qsizetype path) {
         return m_starts[static_cast<size_t>(path) + 1] - m_starts[static_cast<size_t>(path)];
     };

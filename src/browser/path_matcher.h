@@ -24,14 +24,16 @@ public:
     struct Result
     {
         QList<Match> best; // best first: higher score, then the shorter path, then the earlier one
-        qsizetype total = 0; // every path that matched
+        std::vector<qsizetype> matched; // every path that matched, in the order given
     };
 
     PathMatcher() = default;
     explicit PathMatcher(const QStringList& paths);
 
-    // At most `limit` matches; an empty query matches nothing.
-    Result search(QStringView query, qsizetype limit) const;
+    // At most `limit` matches; an empty query matches nothing. With `among`, only those paths
+    // are tried: the matches of a query that this one extends (a path that lacks "ab" lacks
+    // "abc" too), so each key typed searches what the one before it found.
+    Result search(QStringView query, qsizetype limit, const std::vector<qsizetype>* among = nullptr) const;
     qsizetype size() const { return static_cast<qsizetype>(m_starts.size()) - 1; }
 
     // The query as it is compared: folded, without spaces.

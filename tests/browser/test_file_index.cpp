@@ -161,10 +161,20 @@ private Q_SLOTS:
         paths.append(u"file.txt"_qs);
         const PathMatcher matcher(paths);
         const PathMatcher::Result result = matcher.search(u"file", 5);
-        QCOMPARE(result.total, 51);
+        QCOMPARE(result.matched.size(), size_t(51));
         QCOMPARE(result.best.size(), 5);
         QCOMPARE(paths.at(result.best.first().index), u"file.txt"_qs);
         QCOMPARE(paths.at(result.best.at(1).index), u"dir00/file.txt"_qs);
+
+        // A longer query looks only among what the shorter one found, with the same outcome.
+        const PathMatcher::Result narrowed = matcher.search(u"file.t", 5, &result.matched);
+        const PathMatcher::Result whole = matcher.search(u"file.t", 5);
+        QCOMPARE(narrowed.matched, whole.matched);
+        QCOMPARE(narrowed.best.size(), whole.best.size());
+        for (qsizetype i = 0; i < whole.best.size(); ++i)
+            QCOMPARE(narrowed.best.at(i).index, whole.best.at(i).index);
+        const std::vector<qsizetype> some{3, 50};
+        QCOMPARE(matcher.search(u"file", 5, &some).matched, some);
     }
 };
 
