@@ -88,6 +88,12 @@ MyHomePage::MyHomePage(MyHomePageState& state, QtPlatformServices& platform, QWi
                 // A message shows behind the dimming of an open dialog, never over the dialog.
                 m_dialogLayer->raise();
             });
+    connect(&m_platform, &QtPlatformServices::openableMessageRequested, this,
+            [this](const QString& text, MessageTone tone, std::chrono::milliseconds duration,
+                   const std::function<void()>& open) {
+                m_messageBar->showMessage(text, tone, duration, open);
+                m_dialogLayer->raise();
+            });
     connect(&m_state, &MyHomePageState::changed, this, &MyHomePage::redraw);
 
     m_platform.attachWindow(this, [this] {

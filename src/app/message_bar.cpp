@@ -1,6 +1,8 @@
 #include "app/message_bar.h"
 
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -28,6 +30,38 @@ QString backgroundOf(MessageTone tone)
     return u"#323232"_qs;
 }
 
+// A message that opens something, by the pointer or the keyboard.
+class OpenableMessage : public QLabel
+{
+public:
+    OpenableMessage(const QString& text, std::function<void()> open, QWidget* parent)
+        : QLabel(text, parent)
+        , m_open(std::move(open))
+    {
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        setToolTip(u"点击查看"_qs);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            m_open();
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const int key = event->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)
+            m_open();
+        else
+            QLabel::keyPressEvent(event);
+    }
+
+private:
+    std::function<void()> m_open;
+};
+
 } // namespace
 
 MessageBar::MessageBar(QWidget* parent)
@@ -40,16 +74,22 @@ MessageBar::MessageBar(QWidget* parent)
     hide();
 }
 
-void MessageBar::showMessage(const QString& text, MessageTone tone, std::chrono::milliseconds duration)
+void MessageBar::showMessage(const QString& text, MessageTone tone, std::chrono::milliseconds duration,
+                             std::function<void()> open)
 {
     if (m_messages.size() >= mostShownAtOnce)
         dismiss(m_messages.constFirst());
-    auto* message = new QLabel(text, this);
+    QLabel* message = open ? new OpenableMessage(text, std::move(open), this) : new QLabel(text, this);
     message->setObjectName(u"messageLabel"_qs);
     message->setWordWrap(true);
     message->setMargin(12);
     message->setProperty("tone", int(tone));
-    message->setStyleSheet(u"QLabel { color: white; font-size: 14px; background: "_qs + backgroundOf(tone) + u"; }");
+    // An openable message is underlined, and outlined while it has the focus.
+    message->setStyleSheet(
+        u"QLabel { color: white; font-size: 14px; background: "_qs + backgroundOf(tone) + u"; }"
+        + (message->focusPolicy() == Qt::NoFocus
+               ? QString()
+               : u"QLabel { text-decoration: underline; } QLabel:focus { border: 2px solid white; }"_qs));
     m_column->addWidget(message);
     message->show(); // the bar may be showing already
     m_messages.append(message);

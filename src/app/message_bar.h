@@ -3,6 +3,7 @@
 #include "workspace/platform_services.h"
 
 #include <QWidget>
+#include <functional>
 
 class QLabel;
 class QVBoxLayout;
@@ -18,7 +19,10 @@ class MessageBar : public QWidget
 public:
     explicit MessageBar(QWidget* parent);
 
-    void showMessage(const QString& text, MessageTone tone, std::chrono::milliseconds duration);
+    // With `open`, the message can be opened: a click on it, or Enter or Space once it has
+    // the focus (Tab reaches it), runs `open`.
+    void showMessage(const QString& text, MessageTone tone, std::chrono::milliseconds duration,
+                     std::function<void()> open = {});
     // The messages showing, oldest first.
     QStringList texts() const;
     // The newest message showing, and its colour.

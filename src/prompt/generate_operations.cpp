@@ -5,6 +5,7 @@
 #include "common/paths.h"
 #include "history/prompt_files.h"
 #include "prompt/file_source.h"
+#include "prompt/inclusion_report_text.h"
 #include "prompt/prompt_document.h"
 #include "prompt/prompt_file_writer.h"
 #include "workspace/document_text.h"
@@ -33,6 +34,13 @@ void reportGenerationFailure(const QString& description, PlatformServices& platf
     console::writeLine(u"生成或保存 prompt.txt 时出错: "_qs + description);
     platform.showMessage(u"生成提示词失败: "_qs + description, MessageTone::error, 4s);
 }
+
+// What the worker hands back: the failure's text (empty on success) and the files' fate.
+struct WrittenPrompt
+{
+    QString failure;
+    InclusionReport report;
+};
 } // namespace
 
 GenerateOperations::GenerateOperations(MyHomePageState& state, PlatformServices& platform)
@@ -84,14 +92,20 @@ QCoro::Task<> GenerateOperations::generateAndSavePrompt()
         // Reading and composing can take seconds on a big selection: keep the window painting.
         // The future is made in a statement of its own: GCC 12 destroys temporaries of a
         // co_await operand too early when they hold copies of coroutine locals.
-        QFuture<QString> writing = QtConcurrent::run(
-            [request, path] { return writePromptFile(request, path, PathRules::host(), localFileSource()); });
-        const QString failure = co_await guarded(&m_state, writing);
-        if (!failure.isEmpty())
-            throw Failure(failure);
+        QFuture<WrittenPrompt> writing = QtConcurrent::run([request, path] {
+            WrittenPrompt written;
+            written.failure = writePromptFile(request, path, PathRules::host(), localFileSource(), &written.report);
+            return written;
+        });
+        WrittenPrompt written = co_await guarded(&m_state, writing);
+        if (!written.failure.isEmpty())
+            throw Failure(written.failure);
+        m_state.setState([&] { m_state.lastInclusionReport = std::move(written.report); });
 
         console::writeLine(u"提示词已保存至: "_qs + path);
         co_await guarded(&m_state, m_state._loadSavedPrompts(path));
+        // The notice of the new prompt stays the newest message, below this account.
+        reportInclusion(request.selectedFiles.isEmpty());
         m_platform.showMessage(u"提示词已生成并保存: "_qs + PathRules::host().baseName(path), MessageTone::standard,
                                3s);
     } catch (const Stopped&) {
@@ -103,6 +117,30 @@ QCoro::Task<> GenerateOperations::generateAndSavePrompt()
         reportGenerationFailure(QString::fromLocal8Bit(error.what()), m_platform);
     }
     m_state.setState([this] { m_state.isGenerating = false; });
+}
+
+void GenerateOperations::reportInclusion(bool noFiles)
+{
+    const std::optional<InclusionReport>& report = m_state.lastInclusionReport;
+    if (noFiles || !report)
+        return;
+    const QString summary = inclusionSummary(*report);
+    if (report->skippedFiles.isEmpty()) {
+        m_platform.showMessage(summary, MessageTone::standard, 4s);
+        return;
+    }
+    // Longer than a plain message: there is a list to open.
+    m_platform.showOpenableMessage(summary, MessageTone::warning, 8s, [state = QPointer<MyHomePageState>(&m_state)] {
+        if (state)
+            state->showSkippedFiles();
+    });
+}
+
+void GenerateOperations::showSkippedFiles()
+{
+    const std::optional<InclusionReport>& report = m_state.lastInclusionReport;
+    if (report && !report->skippedFiles.isEmpty())
+        m_platform.showSkippedFiles(*report, m_state.initialDirectoryPath);
 }
 
 void GenerateOperations::chooseSendMode(SendMode mode)

@@ -20,8 +20,12 @@ public:
     // Each of these stores the settings after the change.
     void chooseSendMode(SendMode mode);
     void chooseGenerationMode(CodeGenerationMode mode);
+    void showSkippedFiles();
 
 private:
+    // The message after a generation: how many files went in whole, how many were skipped.
+    void reportInclusion(bool noFiles);
+
     MyHomePageState& m_state;
     PlatformServices& m_platform;
 };

@@ -3,6 +3,7 @@
 #include "account/account_endpoints.h"
 #include "anonymize/anonymization_rule.h"
 #include "browser/directory_entry.h"
+#include "prompt/inclusion_report.h"
 #include "workspace/modes.h"
 #include "workspace/ordered_path_set.h"
 #include "workspace/prompt_display_document.h"
@@ -98,6 +99,8 @@ public:
     std::optional<QString> promptsSaveDirectoryPath;
     QStringList screenshotPaths;
     const int maxScreenshots = 5;
+    // What the last generation did with the selected files; none before the first one.
+    std::optional<InclusionReport> lastInclusionReport;
 
     // ---- Finding files: the filter box above the file list and the go-to-file search ----
     QString fileFilterText; // narrows the folder's rows, or is the go-to-file query
@@ -145,6 +148,8 @@ public:
     QCoro::Task<> _generateAndSavePrompt();
     void chooseSendMode(SendMode mode);
     void chooseGenerationMode(CodeGenerationMode mode);
+    // Shows the files the last generation left out, when there are any.
+    void showSkippedFiles();
 
     // ---- Account and screenshots ----
     QCoro::Task<bool> _showLoginDialog();

@@ -144,6 +144,11 @@ void MyHomePageState::chooseGenerationMode(CodeGenerationMode mode)
     m_generate->chooseGenerationMode(mode);
 }
 
+void MyHomePageState::showSkippedFiles()
+{
+    m_generate->showSkippedFiles();
+}
+
 QCoro::Task<bool> MyHomePageState::_showLoginDialog()
 {
     return endsWithOwner(m_account->showLoginDialog(), false);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "prompt/inclusion_report.h"
+
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QString>
@@ -42,6 +44,18 @@ public:
 
     // A transient message at the bottom of the main window.
     virtual void showMessage(const QString& text, MessageTone tone, std::chrono::milliseconds duration) = 0;
+    // The same, and the user can open it (a click, or Enter or Space once it has the focus):
+    // `open` runs then. Where messages cannot be opened it is a plain message.
+    virtual void showOpenableMessage(const QString& text, MessageTone tone, std::chrono::milliseconds duration,
+                                     std::function<void()> open)
+    {
+        Q_UNUSED(open);
+        showMessage(text, tone, duration);
+    }
+
+    // The list of the files a generation left out, with reasons and sizes, over the main window;
+    // paths inside `root` are shown relative to it.
+    virtual void showSkippedFiles(const InclusionReport& report, const std::optional<QString>& root) = 0;
 
     virtual void setClipboardText(const QString& text) = 0;
     virtual bool openUrl(const QUrl& url) = 0;

@@ -1,6 +1,7 @@
 #include "workspace/qt_platform_services.h"
 
 #include "account/login_dialog.h"
+#include "prompt/skipped_files_dialog.h"
 
 #include <QClipboard>
 #include <QCoro/QCoroSignal>
@@ -130,6 +131,18 @@ QCoro::Task<bool> QtPlatformServices::runLoginDialog(MyHomePageState& state)
 void QtPlatformServices::showMessage(const QString& text, MessageTone tone, std::chrono::milliseconds duration)
 {
     Q_EMIT messageRequested(text, tone, duration);
+}
+
+void QtPlatformServices::showOpenableMessage(const QString& text, MessageTone tone, std::chrono::milliseconds duration,
+                                             std::function<void()> open)
+{
+    Q_EMIT openableMessageRequested(text, tone, duration, open);
+}
+
+void QtPlatformServices::showSkippedFiles(const InclusionReport& report, const std::optional<QString>& root)
+{
+    if (m_window)
+        _showSkippedFilesDialog(report, root, m_window);
 }
 
 void QtPlatformServices::setClipboardText(const QString& text)

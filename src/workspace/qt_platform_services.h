@@ -26,6 +26,9 @@ public:
     QCoro::Task<std::optional<QString>> pickImageFile(QString title, QString filter) override;
     QCoro::Task<bool> runLoginDialog(MyHomePageState& state) override;
     void showMessage(const QString& text, MessageTone tone, std::chrono::milliseconds duration) override;
+    void showOpenableMessage(const QString& text, MessageTone tone, std::chrono::milliseconds duration,
+                             std::function<void()> open) override;
+    void showSkippedFiles(const InclusionReport& report, const std::optional<QString>& root) override;
     void setClipboardText(const QString& text) override;
     bool openUrl(const QUrl& url) override;
     QCoro::Task<> pause(std::chrono::milliseconds duration) override;
@@ -38,6 +41,9 @@ public:
 
 Q_SIGNALS:
     void messageRequested(const QString& text, tavrin::MessageTone tone, std::chrono::milliseconds duration);
+    // Connected directly: the action is a plain function, never queued.
+    void openableMessageRequested(const QString& text, tavrin::MessageTone tone, std::chrono::milliseconds duration,
+                                  const std::function<void()>& open);
 
 private:
     QPointer<QWidget> m_window;

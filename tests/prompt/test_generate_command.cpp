@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
+#include <sys/stat.h>
 
 using namespace tavrin;
 using namespace tavrin::test;
@@ -173,6 +174,80 @@ private Q_SLOTS:
         QVERIFY(workspace.platform.messages.last().text.startsWith(u"生成提示词失败: "_qs));
         QCOMPARE(workspace.platform.messages.last().tone, MessageTone::error);
         QVERIFY(!state.isGenerating);
+    }
+
+    // One file of each kind: the account of the generation names each reason once, in the
+    // order of the reasons, comes before the notice of the new prompt, and opens the list of
+    // the skipped files in the order of the document, with their sizes.
+    void reportsWhatBecameOfEachFile()
+    {
+        QTemporaryDir project;
+        const QString root = project.path();
+        const QString whole = makeFile(root + u"/a_whole.c"_qs, "int a;\n");
+        const QString image = makeFile(root + u"/b_image.png"_qs, QByteArray(100, '\x89'));
+        const QString large = makeFile(root + u"/c_large.c"_qs);
+        QVERIFY(QFile::resize(large, 5 * 1024 * 1024 + 1));
+        const QString latin = makeFile(root + u"/d_latin.c"_qs, "caf\xE9\n");
+        // Not even root can read this one: the kernel refuses the first page of the address space.
+        const QString unreadable = root + u"/e_memory"_qs;
+        QVERIFY(QFile::link(u"/proc/self/mem"_qs, unreadable));
+        const QString fifo = root + u"/f_fifo.c"_qs;
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const QString gone = root + u"/g_gone.c"_qs;
+
+        TestWorkspace workspace;
+        MyHomePageState& state = workspace.startOn(root);
+        state.setState([&] {
+            for (const QString& path : {gone, fifo, unreadable, latin, large, image, whole})
+                state.selectedFilePaths.insert(path);
+        });
+        state.promptTextController->setPlainText(u"q"_qs);
+        workspace.platform.messages.clear();
+        finish(state._generateAndSavePrompt());
+        TestWorkspace::settle();
+
+        QCOMPARE(workspace.platform.messages.size(), 2);
+        const ShownMessage report = workspace.platform.messages.first();
+        QCOMPARE(report.text,
+                 u"已完整放入 1 个文件，跳过 6 个: 非文本 (按扩展名) 1，超过 5 MiB 1，不是有效的 UTF-8 1，"
+                 u"无法读取 1，不是普通文件 1，文件不存在 1 (点击查看)"_qs);
+        QCOMPARE(report.tone, MessageTone::warning);
+        QCOMPARE(report.duration, 8000ms);
+        QVERIFY(workspace.platform.messages.last().text.startsWith(u"提示词已生成并保存: "_qs));
+
+        QVERIFY(report.open);
+        report.open();
+        QCOMPARE(workspace.platform.shownSkippedFiles.size(), 1);
+        const auto& [shown, shownRoot] = workspace.platform.shownSkippedFiles.first();
+        QCOMPARE(shownRoot, std::optional<QString>(root));
+        QCOMPARE(shown.includedFiles, 1);
+        QList<std::tuple<QString, SkipReason, qint64>> skipped;
+        for (const SkippedFile& file : shown.skippedFiles)
+            skipped.append({file.path, file.reason, file.size});
+        const QList<std::tuple<QString, SkipReason, qint64>> expected{
+            {image, SkipReason::notText, 100},      {large, SkipReason::tooLarge, 5 * 1024 * 1024 + 1},
+            {latin, SkipReason::notUtf8, 5},        {unreadable, SkipReason::unreadable, 0},
+            {fifo, SkipReason::notRegularFile, -1}, {gone, SkipReason::missing, -1},
+        };
+        QCOMPARE(skipped, expected);
+    }
+
+    void aPromptWithEveryFileWholeSaysSoPlainly()
+    {
+        QTemporaryDir project;
+        TestWorkspace workspace;
+        MyHomePageState& state = workspace.startOn(project.path());
+        state.setState([&] {
+            state.selectedFilePaths.insert(makeFile(project.path() + u"/a.c"_qs, "a"));
+            state.selectedFilePaths.insert(makeFile(project.path() + u"/b.md"_qs, "b"));
+        });
+        state.promptTextController->setPlainText(u"q"_qs);
+        workspace.platform.messages.clear();
+        finish(state._generateAndSavePrompt());
+        QCOMPARE(workspace.platform.messages.size(), 2);
+        QCOMPARE(workspace.platform.messages.first().text, u"已完整放入 2 个文件"_qs);
+        QCOMPARE(workspace.platform.messages.first().tone, MessageTone::standard);
+        QVERIFY(!workspace.platform.messages.first().open);
     }
 };
 

@@ -45,6 +45,14 @@ void writeFile(const QByteArray& path, const QByteArray& bytes)
     ::close(fd);
 }
 
+QString makeFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot make a fixture");
+    return path;
+}
+
 // The last `count` lines of `text`, split at the tabs.
 QList<QByteArrayList> lastRows(const QByteArray& text, qsizetype count)
 {
@@ -239,6 +247,32 @@ private slots:
                                  QByteArray::number(estimateTokens(document))}));
         if (save)
             QVERIFY(QDir(m_dir.filePath(u"proj/.qzr_prompts"_qs)).removeRecursively());
+    }
+
+    // Files whose text stays out are counted by reason and listed on standard error; the
+    // document and the exit status are those of any prompt.
+    void reportsSkippedFiles()
+    {
+        const QString src = m_dir.filePath(u"proj/src/"_qs);
+        QVERIFY(QFile::resize(makeFile(src + u"large.c"_qs), 5 * 1024 * 1024 + 1));
+        const QByteArray latin = "proj/src/caf\xE9.c";
+        writeFile(QFile::encodeName(m_dir.filePath(u"bad.c"_qs)), "caf\xE9\n");
+        const Run result
+            = run({u"--question"_qs, u"q"_qs, u"--files-from"_qs, u"-"_qs}, m_dir.path(),
+                  "proj/src/notes.md\nproj/src/image.png\nproj/src/large.c\nbad.c\nproj/src/gone.c\n" + latin + '\n');
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY(result.out.contains("中文回答我\n"));
+        const QByteArray base = QFile::encodeName(m_dir.path());
+        const QByteArray expected
+            = "tavrin-prompt: 2 files included whole, 4 skipped: 1 not text by its extension, 1 over 5 MiB, "
+              "1 not valid UTF-8, 1 missing\n"
+              "tavrin-prompt: skipped "
+            + base + "/bad.c (not valid UTF-8, 5 bytes)\ntavrin-prompt: skipped " + base
+            + "/proj/src/gone.c (missing)\ntavrin-prompt: skipped " + base
+            + "/proj/src/image.png (not text by its extension, 300 bytes)\ntavrin-prompt: skipped " + base
+            + "/proj/src/large.c (over 5 MiB, 5242881 bytes)\n";
+        QCOMPARE(result.err, expected);
+        QVERIFY(QFile::remove(src + u"large.c"_qs));
     }
 
     // The per-file debug lines stay off standard error unless asked for.

@@ -38,7 +38,13 @@ QCoro::Task<bool> FakePlatformServices::runLoginDialog(MyHomePageState& state)
 
 void FakePlatformServices::showMessage(const QString& text, MessageTone tone, std::chrono::milliseconds duration)
 {
-    messages.append({text, tone, duration});
+    messages.append({text, tone, duration, {}});
+}
+
+void FakePlatformServices::showOpenableMessage(const QString& text, MessageTone tone,
+                                               std::chrono::milliseconds duration, std::function<void()> open)
+{
+    messages.append({text, tone, duration, std::move(open)});
 }
 
 QCoro::Task<> FakePlatformServices::pause(std::chrono::milliseconds duration)

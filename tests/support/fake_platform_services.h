@@ -13,6 +13,7 @@ struct ShownMessage
     QString text;
     MessageTone tone;
     std::chrono::milliseconds duration;
+    std::function<void()> open; // set for a message the user can open
 };
 
 // Answers pickers from a queue, records messages, clipboard and opened URLs, and keeps a
@@ -33,6 +34,12 @@ public:
     // Runs `loginDialog` when set; without it the user closes the dialog (false).
     QCoro::Task<bool> runLoginDialog(MyHomePageState& state) override;
     void showMessage(const QString& text, MessageTone tone, std::chrono::milliseconds duration) override;
+    void showOpenableMessage(const QString& text, MessageTone tone, std::chrono::milliseconds duration,
+                             std::function<void()> open) override;
+    void showSkippedFiles(const InclusionReport& report, const std::optional<QString>& root) override
+    {
+        shownSkippedFiles.append({report, root});
+    }
     void setClipboardText(const QString& text) override { clipboard = text; }
     bool openUrl(const QUrl& url) override
     {
@@ -50,6 +57,7 @@ public:
     bool hasMessage(const QString& text) const;
 
     QList<ShownMessage> messages;
+    QList<std::pair<InclusionReport, std::optional<QString>>> shownSkippedFiles; // report, root
     QList<std::pair<QString, std::optional<QString>>> directoryPickRequests; // title, start folder
     QList<std::pair<QString, QString>> imagePickRequests; // title, filter
     std::function<QCoro::Task<bool>(MyHomePageState&)> loginDialog;

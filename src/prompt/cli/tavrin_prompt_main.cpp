@@ -13,6 +13,7 @@
 #include "prompt/cli/restore_placeholders_command.h"
 #include "prompt/document_writer.h"
 #include "prompt/file_source.h"
+#include "prompt/inclusion_report_text.h"
 #include "prompt/prompt_document.h"
 
 #include <QDateTime>
@@ -44,26 +45,28 @@ struct DocumentTotals
     qint64 tokens = 0;
 };
 
-QString savePrompt(const PromptRequest& request, DocumentTotals& totals)
+QString savePrompt(const PromptRequest& request, DocumentTotals& totals, InclusionReport& report)
 {
     const QString folder = promptFolderPath(*request.initialDirectoryPath);
     if (!QDir().mkpath(folder))
         throw Failure(u"cannot create the prompt folder "_qs + folder);
-    const QByteArray document = _composePromptDocument(request, PathRules::host(), localFileSource());
+    DocumentWriter out;
+    writePromptDocument(request, out, PathRules::host(), localFileSource(), &report);
+    const QByteArray document = out.takeBytes();
     const QString path = newPromptFilePath(folder, QDateTime::currentDateTime());
     writeFileDurably(path, document);
     totals = {document.size(), estimateTokens(document)};
     return path;
 }
 
-void printPrompt(const PromptRequest& request, DocumentTotals& totals)
+void printPrompt(const PromptRequest& request, DocumentTotals& totals, InclusionReport& report)
 {
     QFile standardOutput;
     if (!standardOutput.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw Failure(u"cannot write to standard output: "_qs + standardOutput.errorString());
     EstimatingDevice measured(standardOutput);
     DocumentWriter out(measured);
-    writePromptDocument(request, out, PathRules::host(), localFileSource());
+    writePromptDocument(request, out, PathRules::host(), localFileSource(), &report);
     totals = {measured.bytesWritten(), measured.estimatedTokens()};
 }
 
@@ -87,7 +90,8 @@ int main(int argc, char* argv[])
         arguments.append(argumentText(argv[i]));
     // Composition writes a debug line or two per file: on a selection of thousands they would
     // bury the messages meant for the user.
-    console::setEchoToStandardError(takeVerboseSwitch(arguments));
+    const bool verbose = takeVerboseSwitch(arguments);
+    console::setEchoToStandardError(verbose);
 
     CliOptions options;
     try {
@@ -114,13 +118,20 @@ int main(int argc, char* argv[])
     }
 
     DocumentTotals totals;
+    InclusionReport report;
     try {
         if (options.save)
-            writeTo(stdout, savePrompt(request, totals) + u'\n');
+            writeTo(stdout, savePrompt(request, totals, report) + u'\n');
         else
-            printPrompt(request, totals);
+            printPrompt(request, totals, report);
     } catch (const Failure& failure) {
         return fail(failure.description(), 1);
+    }
+    // A prompt that holds every file whole needs no word; the rows of --stats follow the report.
+    if (!report.skippedFiles.isEmpty() || options.stats || verbose) {
+        const QByteArray text = inclusionReportForCommandLine(report);
+        std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stderr);
+        std::fflush(stderr);
     }
     if (options.stats) {
         const QByteArray rows

@@ -1,0 +1,111 @@
+#include "prompt/inclusion_report_text.h"
+
+#include "common/file_names.h"
+
+#include <algorithm>
+#include <array>
+
+namespace tavrin {
+
+namespace {
+
+constexpr std::array allReasons{SkipReason::notText,    SkipReason::tooLarge,       SkipReason::notUtf8,
+                                SkipReason::unreadable, SkipReason::notRegularFile, SkipReason::missing};
+
+QString englishReason(SkipReason reason)
+{
+    switch (reason) {
+    case SkipReason::notText:
+        return u"not text by its extension"_qs;
+    case SkipReason::tooLarge:
+        return u"over 5 MiB"_qs;
+    case SkipReason::notUtf8:
+        return u"not valid UTF-8"_qs;
+    case SkipReason::unreadable:
+        return u"unreadable"_qs;
+    case SkipReason::notRegularFile:
+        return u"not a regular file"_qs;
+    case SkipReason::missing:
+        return u"missing"_qs;
+    }
+    return {};
+}
+
+qsizetype countOf(const InclusionReport& report, SkipReason reason)
+{
+    return std::count_if(report.skippedFiles.cbegin(), report.skippedFiles.cend(),
+                         [reason](const SkippedFile& file) { return file.reason == reason; });
+}
+
+} // namespace
+
+QString skipReasonLabel(SkipReason reason)
+{
+    switch (reason) {
+    case SkipReason::notText:
+        return u"非文本 (按扩展名)"_qs;
+    case SkipReason::tooLarge:
+        return u"超过 5 MiB"_qs;
+    case SkipReason::notUtf8:
+        return u"不是有效的 UTF-8"_qs;
+    case SkipReason::unreadable:
+        return u"无法读取"_qs;
+    case SkipReason::notRegularFile:
+        return u"不是普通文件"_qs;
+    case SkipReason::missing:
+        return u"文件不存在"_qs;
+    }
+    return {};
+}
+
+QString inclusionSummary(const InclusionReport& report)
+{
+    QString text = u"已完整放入 "_qs + QString::number(report.includedFiles) + u" 个文件";
+    if (report.skippedFiles.isEmpty())
+        return text;
+    QStringList reasons;
+    for (const SkipReason reason : allReasons) {
+        if (const qsizetype count = countOf(report, reason))
+            reasons.append(skipReasonLabel(reason) + u' ' + QString::number(count));
+    }
+    return text + u"，跳过 " + QString::number(report.skippedFiles.size()) + u" 个: " + reasons.join(u"，")
+        + u" (点击查看)";
+}
+
+QString fileSizeText(qint64 bytes)
+{
+    if (bytes < 0)
+        return u"—"_qs;
+    if (bytes < 1024)
+        return QString::number(bytes) + u" B";
+    if (bytes < 1024 * 1024)
+        return QString::number(double(bytes) / 1024.0, 'f', 1) + u" KB";
+    return QString::number(double(bytes) / (1024.0 * 1024.0), 'f', 2) + u" MB";
+}
+
+QByteArray inclusionReportForCommandLine(const InclusionReport& report)
+{
+    QStringList reasons;
+    for (const SkipReason reason : allReasons) {
+        if (const qsizetype count = countOf(report, reason))
+            reasons.append(QString::number(count) + u' ' + englishReason(reason));
+    }
+    // A QString, not a builder: the builder would refer to the lambda's temporaries.
+    const auto files
+        = [](qsizetype count) -> QString { return QString::number(count) + (count == 1 ? u" file"_qs : u" files"_qs); };
+    QString summary = u"tavrin-prompt: "_qs + files(report.includedFiles) + u" included whole, "
+        + QString::number(report.skippedFiles.size()) + u" skipped";
+    summary += reasons.isEmpty() ? u"\n"_qs : u": " + reasons.join(u", ") + u'\n';
+    QByteArray text = summary.toUtf8();
+    for (const SkippedFile& file : report.skippedFiles) {
+        // The name as the file system has it, so that a script can match it byte for byte.
+        text += "tavrin-prompt: skipped " + fileNameBytes(file.path) + " ("
+            + (englishReason(file.reason)
+               + (file.size >= 0 ? u", " + QString::number(file.size) + u" bytes)" : u")"_qs))
+                  .toUtf8()
+            + '\n';
+    }
+    return text;
+}
+
+} // namespace tavrin

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "prompt/inclusion_report.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace tavrin {
+
+// Why a file's text stayed out, in the window's words: "超过 5 MiB".
+QString skipReasonLabel(SkipReason reason);
+
+// The window's one-line account of a generation: how many files went in whole and, when some
+// did not, how many for each reason, in the order of SkipReason.
+QString inclusionSummary(const InclusionReport& report);
+
+// A size for people: "532 B", "14.2 KB", "6.10 MB"; "—" when unknown.
+QString fileSizeText(qint64 bytes);
+
+// The command line's account on standard error, as UTF-8: a summary line, then one line per
+// skipped file with its reason and size, each beginning "tavrin-prompt: ".
+QByteArray inclusionReportForCommandLine(const InclusionReport& report);
+
+} // namespace tavrin
