@@ -422,6 +422,7 @@ void FileListPanel::redrawSelectedSection()
             lines.append(path);
     }
     m_selectedModel->setPaths(lines, m_state.initialDirectoryPath);
+    m_selectedModel->setBudgets(&m_state.fileBudgets, m_state.sendMode == SendMode::compressedAndAnonymized);
 }
 
 void FileListPanel::chooseManualMode()

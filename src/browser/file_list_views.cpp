@@ -3,6 +3,7 @@
 #include "app/theme.h"
 #include "browser/entry_list_model.h"
 #include "browser/file_list_icons.h"
+#include "browser/selected_files_model.h"
 
 #include <QApplication>
 #include <QHelpEvent>
@@ -21,6 +22,7 @@ constexpr int entryRowHeight = 30;
 constexpr int selectedLineHeight = 26;
 constexpr int iconSide = 18;
 constexpr int margin = 8;
+const QColor budgetGrey{0x9E, 0x9E, 0x9E}; // grey 500: a figure beside the name, not a name
 
 QRect iconRect(const QRect& row, int side)
 {
@@ -106,8 +108,15 @@ public:
         icon.paint(painter, iconRect(line, 14));
         const QRect remove = SelectedFilesView::removeButtonRect(line);
         m_cross.paint(painter, remove);
+        QFont budgetFont = option.font;
+        budgetFont.setPixelSize(11);
+        const QRect budget = budgetRect(line, index, budgetFont);
+        painter->setFont(budgetFont);
+        painter->setPen(budgetGrey);
+        painter->drawText(budget, Qt::AlignVCenter | Qt::AlignRight | Qt::TextSingleLine,
+                          index.data(SelectedFilesModel::BudgetTextRole).toString());
         QRect text = line.adjusted(margin + 14 + 6, 0, 0, 0);
-        text.setRight(remove.left() - 4);
+        text.setRight(budget.left() - 6);
         QFont font = option.font;
         font.setPixelSize(12);
         drawElided(painter, text, index.data(Qt::DisplayRole).toString(), font, theme::onSurface);
@@ -122,10 +131,26 @@ public:
             QToolTip::showText(event->globalPos(), u"移除"_qs, view);
             return true;
         }
+        QFont budgetFont = option.font;
+        budgetFont.setPixelSize(11);
+        if (event && event->type() == QEvent::ToolTip
+            && budgetRect(option.rect, index, budgetFont).contains(event->pos())) {
+            QToolTip::showText(event->globalPos(), index.data(SelectedFilesModel::BudgetToolTipRole).toString(), view);
+            return true;
+        }
         return QStyledItemDelegate::helpEvent(event, view, option, index);
     }
 
 private:
+    // Right-aligned before the remove cross, as wide as its text.
+    static QRect budgetRect(const QRect& line, const QModelIndex& index, const QFont& font)
+    {
+        const QRect remove = SelectedFilesView::removeButtonRect(line);
+        const int width
+            = QFontMetrics(font).horizontalAdvance(index.data(SelectedFilesModel::BudgetTextRole).toString());
+        return QRect(remove.left() - 6 - width, line.top(), width, line.height());
+    }
+
     QIcon m_cross;
 };
 

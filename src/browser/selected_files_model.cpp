@@ -2,6 +2,7 @@
 
 #include "browser/file_list_icons.h"
 #include "common/paths.h"
+#include "prompt/budget_texts.h"
 
 namespace tavrin {
 
@@ -56,6 +57,15 @@ void SelectedFilesModel::setPaths(const QStringList& paths, const std::optional<
     }
 }
 
+void SelectedFilesModel::setBudgets(const FileBudgetCache* budgets, bool compressed)
+{
+    m_budgets = budgets;
+    m_compressed = compressed;
+    // Only the lines on screen are drawn again.
+    if (!m_paths.isEmpty())
+        Q_EMIT dataChanged(index(0), index(static_cast<int>(m_paths.size()) - 1), {BudgetTextRole, BudgetToolTipRole});
+}
+
 QString SelectedFilesModel::label(const QString& path) const
 {
     const PathRules& rules = PathRules::host();
@@ -82,6 +92,16 @@ QVariant SelectedFilesModel::data(const QModelIndex& index, int role) const
         return path;
     case Qt::DecorationRole:
         return m_icon;
+    case BudgetTextRole:
+    case BudgetToolTipRole: {
+        std::optional<MeasuredFile> measured;
+        if (m_budgets) {
+            if (const auto found = m_budgets->constFind(path); found != m_budgets->cend())
+                measured = *found;
+        }
+        return role == BudgetTextRole ? fileBudgetText(measured, m_compressed)
+                                      : fileBudgetToolTip(measured, m_compressed);
+    }
     default:
         return {};
     }

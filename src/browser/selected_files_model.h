@@ -1,5 +1,7 @@
 #pragma once
 
+#include "prompt/file_budget.h"
+
 #include <QAbstractListModel>
 #include <QIcon>
 #include <QStringList>
@@ -13,7 +15,7 @@ class SelectedFilesModel : public QAbstractListModel
 {
     Q_OBJECT
 public:
-    enum Role { PathRole = Qt::UserRole + 1 };
+    enum Role { PathRole = Qt::UserRole + 1, BudgetTextRole, BudgetToolTipRole };
 
     explicit SelectedFilesModel(QObject* parent = nullptr);
 
@@ -22,6 +24,10 @@ public:
     void setPaths(const QStringList& paths, const std::optional<QString>& root);
 
     QString pathAt(int row) const { return m_paths.at(row); }
+
+    // The budgets the lines show, kept by the workspace (which outlives the model), for the
+    // send mode given.
+    void setBudgets(const FileBudgetCache* budgets, bool compressed);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -33,6 +39,8 @@ private:
     QStringList m_paths;
     std::optional<QString> m_root;
     QIcon m_icon;
+    const FileBudgetCache* m_budgets = nullptr;
+    bool m_compressed = false;
 };
 
 } // namespace tavrin

@@ -6,6 +6,7 @@
 #include "panels/panel_icons.h"
 #include "panels/panel_widgets.h"
 #include "panels/prompt_editor.h"
+#include "prompt/budget_texts.h"
 #include "workspace/handles.h"
 #include "workspace/my_home_page_state.h"
 #include "workspace/platform_services.h"
@@ -76,6 +77,7 @@ PromptViewerPanel::PromptViewerPanel(MyHomePageState& state, QWidget* parent)
     , m_state(state)
     , m_focus(state.promptDisplayFocusNode)
     , m_copyButton(new QToolButton(this))
+    , m_promptBudgetLabel(new QLabel(this))
     , m_editor(new PromptEditor(*state.promptDisplayController, this))
 {
     auto* column = new QVBoxLayout(this);
@@ -92,8 +94,18 @@ PromptViewerPanel::PromptViewerPanel(MyHomePageState& state, QWidget* parent)
     m_copyButton->setIcon(copyIcon(theme::primary, grey));
     m_copyButton->setIconSize(QSize(18, 18));
     m_copyButton->setAutoRaise(true);
+    // The prompt's own size and estimate, muted, beside the button that copies it.
+    m_promptBudgetLabel->setObjectName(u"promptBudgetLabel"_qs);
+    QFont budgetFont = m_promptBudgetLabel->font();
+    budgetFont.setPixelSize(12);
+    m_promptBudgetLabel->setFont(budgetFont);
+    QPalette budgetPalette = m_promptBudgetLabel->palette();
+    budgetPalette.setColor(QPalette::WindowText, QColor(0x75, 0x75, 0x75));
+    m_promptBudgetLabel->setPalette(budgetPalette);
+    m_promptBudgetLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_promptBudgetLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     header->addWidget(title);
-    header->addStretch(1);
+    header->addWidget(m_promptBudgetLabel, 1);
     header->addWidget(m_copyButton);
     column->addLayout(header);
 
@@ -207,6 +219,15 @@ void PromptViewerPanel::redraw()
     m_dimmed = !editable;
     redrawTextLook();
     redrawHistory();
+    redrawPromptBudget();
+}
+
+void PromptViewerPanel::redrawPromptBudget()
+{
+    const std::optional<PromptBudget>& budget = m_state.promptBudget;
+    m_promptBudgetLabel->setVisible(budget.has_value());
+    m_promptBudgetLabel->setText(budget ? promptBudgetText(*budget) : QString());
+    m_promptBudgetLabel->setToolTip(budget ? promptBudgetToolTip(*budget) : QString());
 }
 
 void PromptViewerPanel::redrawTextLook()

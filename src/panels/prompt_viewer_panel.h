@@ -37,6 +37,7 @@ private:
     // cut view. Runs on every edit too, so it only looks at the first characters.
     void redrawTextLook();
     void redrawHistory();
+    void redrawPromptBudget();
 
     bool isEditable() const;
     QString hint() const;
@@ -48,6 +49,7 @@ private:
     MyHomePageState& m_state;
     QPointer<FocusHandle> m_focus;
     QToolButton* m_copyButton;
+    QLabel* m_promptBudgetLabel;
     PromptEditor* m_editor;
     QWidget* m_cutNote;
     QWidget* m_historyLine;

@@ -9,6 +9,7 @@
 #include "panels/answer_tools.h"
 #include "panels/panel_icons.h"
 #include "panels/panel_widgets.h"
+#include "prompt/budget_texts.h"
 #include "workspace/document_text.h"
 #include "workspace/mode_tables.h"
 #include "workspace/my_home_page_state.h"
@@ -160,6 +161,7 @@ RequestPanel::RequestPanel(MyHomePageState& state, QWidget* parent)
     , m_generateButton(new QPushButton(this))
     , m_spinner(new QVariantAnimation(this))
     , m_webSiteButton(new QPushButton(u"打开网站"_qs, this))
+    , m_selectionBudgetLabel(new QLabel(this))
     , m_sendOptions(makeSendOptions())
     , m_rulesButton(new QToolButton(this))
     , m_introField(new BoundTextEdit(state.projectIntroFocusNode, this))
@@ -187,6 +189,17 @@ RequestPanel::RequestPanel(MyHomePageState& state, QWidget* parent)
         buttonRow->addWidget(button, 1);
     }
     column->addLayout(buttonRow);
+    // What the ticked files will cost, under the button that sends them.
+    m_selectionBudgetLabel->setObjectName(u"selectionBudgetLabel"_qs);
+    m_selectionBudgetLabel->setFont(pixelFont(m_selectionBudgetLabel->font(), 12));
+    QPalette budgetPalette = m_selectionBudgetLabel->palette();
+    budgetPalette.setColor(QPalette::WindowText, labelGrey);
+    m_selectionBudgetLabel->setPalette(budgetPalette);
+    // Its room stays while there is nothing to count, so the first tick moves nothing below.
+    QSizePolicy budgetRoom = m_selectionBudgetLabel->sizePolicy();
+    budgetRoom.setRetainSizeWhenHidden(true);
+    m_selectionBudgetLabel->setSizePolicy(budgetRoom);
+    column->addWidget(m_selectionBudgetLabel);
     m_spinner->setStartValue(0);
     m_spinner->setEndValue(360);
     m_spinner->setDuration(900);
@@ -289,6 +302,7 @@ void RequestPanel::_buildRightPanel()
 {
     const bool idle = !m_state.isGenerating;
     drawGenerateButton();
+    drawSelectionBudget();
 
     for (const SendModeRow& row : sendModeTable)
         m_sendOptions[modeIndex(row.value)]->draw(m_state.sendMode == row.value, idle);
@@ -335,6 +349,15 @@ void RequestPanel::drawGenerateButton()
         m_spinner->stop();
         m_generateButton->setIcon(m_playIcon);
     }
+}
+
+void RequestPanel::drawSelectionBudget()
+{
+    const SelectionBudget& budget = m_state.selectionBudget;
+    m_selectionBudgetLabel->setVisible(budget.files > 0);
+    m_selectionBudgetLabel->setText(selectionBudgetText(budget));
+    m_selectionBudgetLabel->setToolTip(
+        selectionBudgetToolTip(budget, m_state.sendMode == SendMode::compressedAndAnonymized));
 }
 
 void RequestPanel::drawQuestionField()

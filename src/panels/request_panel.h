@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+class QLabel;
 class QPushButton;
 class QTextDocument;
 class QToolButton;
@@ -49,6 +50,7 @@ private:
     void openWebSite();
     void toggleFullScreenEditor();
     void drawGenerateButton();
+    void drawSelectionBudget();
     void drawQuestionField();
     void mirrorQuestion();
 
@@ -60,6 +62,7 @@ private:
     QPushButton* m_generateButton;
     QVariantAnimation* m_spinner;
     QPushButton* m_webSiteButton;
+    QLabel* m_selectionBudgetLabel;
     std::array<SendModeOption*, modeCount<SendMode>> m_sendOptions;
     QToolButton* m_rulesButton;
     QMap<CodeGenerationMode, CompactRadioOption*> m_methodOptions;

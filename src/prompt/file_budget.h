@@ -1,6 +1,11 @@
 #pragma once
 
+#include "prompt/selection_budget.h"
+
+#include <QHash>
+#include <QList>
 #include <QString>
+#include <chrono>
 #include <optional>
 
 namespace tavrin {
@@ -24,9 +29,40 @@ struct FileBudget
     bool operator==(const FileBudget&) const = default;
 };
 
+// What a file was when it was measured: a budget stays good while its stamp does.
+struct FileStamp
+{
+    qint64 size = -1; // -1: missing or not examinable
+    qint64 modified = 0; // milliseconds since 1970
+    bool isFolder = false;
+
+    bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp fileStamp(const QString& path);
+
+struct MeasuredFile
+{
+    FileStamp stamp;
+    FileBudget budget;
+};
+
+// Budgets by path; the workspace keeps one across ticks, so a file ticked again is not read again.
+using FileBudgetCache = QHash<QString, MeasuredFile>;
+
 // Reads the file at `path` as the prompt would (the same extension test, size limit and
 // UTF-8 check) and estimates its tokens; with `compress`, also of its compressed text.
 // Never throws: a file that cannot be read gets a budget without text.
 FileBudget measureFileBudget(const QString& path, const FileSource& files, bool compress);
+
+// The characters (code points), bytes and estimated tokens of a prompt's UTF-8 text.
+PromptBudget measurePromptText(QByteArrayView utf8);
+
+// Measures `paths` in order, for a worker thread, and stops once `timeLimit` has passed (after
+// one path at least): the results are for the first paths, as many as it took. A path whose
+// stamp is still the one in `known` keeps its budget unread, unless `compress` asks for a
+// compressed estimate it lacks.
+QList<MeasuredFile> measureFiles(const QStringList& paths, const QList<std::optional<MeasuredFile>>& known,
+                                 const FileSource& files, bool compress, std::chrono::milliseconds timeLimit);
 
 } // namespace tavrin

@@ -7,6 +7,7 @@
 #include "browser/file_index.h"
 #include "browser/file_search_operations.h"
 #include "history/prompt_history_operations.h"
+#include "prompt/budget_operations.h"
 #include "prompt/generate_operations.h"
 #include "settings/settings_operations.h"
 #include "workspace/guarded_wait.h"
@@ -52,6 +53,7 @@ MyHomePageState::MyHomePageState(PlatformServices& platform, PreferencesStore& p
     , m_generate(std::make_unique<GenerateOperations>(*this, platform))
     , m_account(std::make_unique<AccountOperations>(*this, platform))
     , m_screenshots(std::make_unique<ScreenshotOperations>(*this, platform))
+    , m_budget(std::make_unique<BudgetOperations>(*this))
 {
 }
 

@@ -3,7 +3,9 @@
 #include "account/account_endpoints.h"
 #include "anonymize/anonymization_rule.h"
 #include "browser/directory_entry.h"
+#include "prompt/file_budget.h"
 #include "prompt/inclusion_report.h"
+#include "prompt/selection_budget.h"
 #include "workspace/modes.h"
 #include "workspace/ordered_path_set.h"
 #include "workspace/prompt_display_document.h"
@@ -20,6 +22,7 @@ class QTextDocument;
 namespace tavrin {
 
 class AccountOperations;
+class BudgetOperations;
 class BrowsingOperations;
 class FileSearchOperations;
 struct FileIndex;
@@ -101,6 +104,11 @@ public:
     const int maxScreenshots = 5;
     // What the last generation did with the selected files; none before the first one.
     std::optional<InclusionReport> lastInclusionReport;
+    // Sizes and token estimates: of every file measured so far, of the ticked files together,
+    // and of the prompt on show (none while there is no prompt text).
+    FileBudgetCache fileBudgets;
+    SelectionBudget selectionBudget;
+    std::optional<PromptBudget> promptBudget;
 
     // ---- Finding files: the filter box above the file list and the go-to-file search ----
     QString fileFilterText; // narrows the folder's rows, or is the go-to-file query
@@ -186,6 +194,7 @@ private:
     std::unique_ptr<GenerateOperations> m_generate;
     std::unique_ptr<AccountOperations> m_account;
     std::unique_ptr<ScreenshotOperations> m_screenshots;
+    std::unique_ptr<BudgetOperations> m_budget;
 };
 
 } // namespace tavrin

@@ -1,0 +1,175 @@
+#include "prompt/budget_operations.h"
+
+#include "prompt/file_budget.h"
+#include "prompt/file_source.h"
+#include "prompt/selection_budget.h"
+#include "workspace/guarded_wait.h"
+#include "workspace/my_home_page_state.h"
+#include "workspace/prompt_display_document.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+#include <exception>
+
+using namespace std::chrono_literals;
+
+namespace tavrin {
+
+namespace {
+
+// How long the worker measures before it hands over what it has: about ten updates a second
+// while a large selection is being measured, each one a single state change.
+constexpr auto handOverAfter = 100ms;
+constexpr qsizetype mostPerRound = 4096;
+
+// `longer` is `shorter` with paths appended: the common tick.
+bool onlyAppended(const QStringList& shorter, const QStringList& longer)
+{
+    if (longer.size() < shorter.size())
+        return false;
+    for (qsizetype i = 0; i < shorter.size(); ++i) {
+        if (shorter.at(i) != longer.at(i))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+BudgetOperations::BudgetOperations(MyHomePageState& state)
+    : m_state(state)
+    , m_seenSendMode(state.sendMode)
+{
+    m_pool.setMaxThreadCount(1);
+    // Connected before any view: the budget is brought in line within the same change,
+    // before the panels draw it.
+    connect(&state, &MyHomePageState::changed, this, &BudgetOperations::workspaceChanged);
+    connect(state.promptDisplayController, &PromptDisplayDocument::changed, this,
+            [this] { endsWithOwner(measureShownPrompt()); });
+}
+
+BudgetOperations::~BudgetOperations() = default;
+
+void BudgetOperations::workspaceChanged()
+{
+    const QStringList& selection = m_state.selectedFilePaths.toList();
+    const bool modeChanged = m_state.sendMode != m_seenSendMode;
+    if (selection.isSharedWith(m_seenSelection) && !modeChanged)
+        return;
+
+    const auto wait = [this](const QString& path) {
+        if (!m_waitingSet.contains(path)) {
+            m_waitingSet.insert(path);
+            m_waiting.append(path);
+        }
+    };
+    // A newly ticked file is looked at again even when known: it may have changed since. Its
+    // known budget counts meanwhile, so ticking it again shows at once.
+    if (onlyAppended(m_seenSelection, selection)) {
+        for (qsizetype i = m_seenSelection.size(); i < selection.size(); ++i)
+            wait(selection.at(i));
+    } else {
+        const QSet<QString> before(m_seenSelection.cbegin(), m_seenSelection.cend());
+        for (const QString& path : selection) {
+            if (!before.contains(path))
+                wait(path);
+        }
+    }
+    if (modeChanged && m_state.sendMode == SendMode::compressedAndAnonymized) {
+        for (const QString& path : selection) {
+            const auto known = m_state.fileBudgets.constFind(path);
+            if (known != m_state.fileBudgets.cend() && known->budget.textGoesIn && !known->budget.compressedTokens)
+                wait(path);
+        }
+    }
+    m_seenSelection = selection;
+    m_seenSendMode = m_state.sendMode;
+    // Set within the change under way, which every view draws from next.
+    recomputeSelectionBudget();
+    if (!m_waiting.isEmpty())
+        endsWithOwner(measureWaitingFiles());
+}
+
+void BudgetOperations::recomputeSelectionBudget()
+{
+    const bool compressed = m_state.sendMode == SendMode::compressedAndAnonymized;
+    SelectionBudget total;
+    for (const QString& path : m_state.selectedFilePaths.toList()) {
+        const auto known = m_state.fileBudgets.constFind(path);
+        if (known == m_state.fileBudgets.cend()) {
+            ++total.files;
+            ++total.waiting;
+            continue;
+        }
+        if (known->stamp.isFolder)
+            continue;
+        ++total.files;
+        const FileBudget& budget = known->budget;
+        total.bytes += std::max<qint64>(budget.bytes, 0);
+        total.tokens += budget.tokensFor(compressed);
+        total.originalForCompressed |= compressed && budget.textGoesIn && !budget.compressedTokens;
+    }
+    m_state.selectionBudget = total;
+}
+
+QCoro::Task<> BudgetOperations::measureWaitingFiles()
+{
+    if (m_measuringFiles)
+        co_return;
+    m_measuringFiles = true;
+    try {
+        while (!m_waiting.isEmpty()) {
+            const bool compress = m_state.sendMode == SendMode::compressedAndAnonymized;
+            const QStringList round = m_waiting.mid(0, mostPerRound);
+            QList<std::optional<MeasuredFile>> known;
+            known.reserve(round.size());
+            for (const QString& path : round) {
+                const auto found = m_state.fileBudgets.constFind(path);
+                known.append(found == m_state.fileBudgets.cend() ? std::nullopt : std::optional(*found));
+            }
+            QFuture<QList<MeasuredFile>> measuring = QtConcurrent::run(&m_pool, [round, known, compress] {
+                return measureFiles(round, known, localFileSource(), compress, handOverAfter);
+            });
+            const QList<MeasuredFile> measured = co_await guarded(&m_state, measuring);
+            // Paths are only ever appended to the queue, so the round is still at its front.
+            m_state.setState([&] {
+                for (qsizetype i = 0; i < measured.size(); ++i) {
+                    m_state.fileBudgets.insert(round.at(i), measured.at(i));
+                    m_waitingSet.remove(round.at(i));
+                }
+                m_waiting.remove(0, measured.size());
+                recomputeSelectionBudget();
+            });
+        }
+    } catch (const std::exception&) {
+        // Measuring is a courtesy: what failed stays unmeasured, and the next tick tries again.
+        m_waiting.clear();
+        m_waitingSet.clear();
+    }
+    m_measuringFiles = false;
+}
+
+QCoro::Task<> BudgetOperations::measureShownPrompt()
+{
+    if (m_measuringPrompt) {
+        m_promptChangedMeanwhile = true;
+        co_return;
+    }
+    m_measuringPrompt = true;
+    do {
+        m_promptChangedMeanwhile = false;
+        const PromptDisplayDocument& shown = *m_state.promptDisplayController;
+        if (shown.isEmpty() || shown.looksLikeStatusText()) {
+            if (m_state.promptBudget)
+                m_state.setState([this] { m_state.promptBudget.reset(); });
+            continue;
+        }
+        const QByteArray bytes = shown.bytes();
+        QFuture<PromptBudget> measuring = QtConcurrent::run(&m_pool, [bytes] { return measurePromptText(bytes); });
+        const PromptBudget budget = co_await guarded(&m_state, measuring);
+        if (!m_promptChangedMeanwhile && budget != m_state.promptBudget)
+            m_state.setState([&] { m_state.promptBudget = budget; });
+    } while (m_promptChangedMeanwhile);
+    m_measuringPrompt = false;
+}
+
+} // namespace tavrin
