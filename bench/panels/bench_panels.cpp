@@ -15,7 +15,11 @@
 //      wait for but the window must not stand still for: the history reloaded by a listing of
 //      the project (the prompt unchanged), the copy button, and writing an edit back when the
 //      text loses the focus. Each as the longest wait of an input event, from the step until
-//      its work is done and a little after.
+//      its work is done and a little after;
+//   6. ticking one more file with 10,000 source files ticked, the request panel showing their
+//      token budget: with all of them measured, and right after they were ticked unmeasured,
+//      while the worker measures them; and, for the latter, how long until the budget is
+//      complete and the longest an input event waited meanwhile.
 // Times are medians of --runs runs after one warm-up run.
 //
 //   QT_QPA_PLATFORM=offscreen bench_panels [--files 100000] [--prompt-mb 20] [--runs 7] [--data DIR]
@@ -26,6 +30,7 @@
 #include "history/prompt_text.h"
 #include "panels/prompt_editor.h"
 #include "panels/prompt_viewer_panel.h"
+#include "panels/request_panel.h"
 #include "settings/preferences_store.h"
 #include "settings/secret_store.h"
 #include "workspace/handles.h"
@@ -124,6 +129,25 @@ QString makePrompt(const QString& folder, int megabytes)
     for (int i = 0; written < size; ++i)
         written += file.write(lines[i % 4]);
     return path;
+}
+
+// Source files of about 2 KB each, the size of a typical header.
+QStringList makeBudgetFiles(const QString& folder, int count)
+{
+    QDir().mkpath(folder);
+    QStringList paths;
+    const QByteArray body = QByteArray("// 计算每个文件的校验和，并在结果中记录原始路径与大小。\n"
+                                       "    for (int index = 0; index < count; ++index) { total += values[index]; }\n")
+                                .repeated(16);
+    for (int i = 0; i < count; ++i) {
+        paths.append(folder + u"/budget_%1.cpp"_qs.arg(i, 6, 10, QChar(u'0')));
+        if (QFileInfo(paths.last()).size() == body.size())
+            continue;
+        QFile file(paths.last());
+        if (!file.open(QIODevice::WriteOnly) || file.write(body) != body.size())
+            qFatal("cannot create %s", qPrintable(paths.last()));
+    }
+    return paths;
 }
 
 // A minified file or a base64 blob: one line without a break opportunity.
@@ -392,6 +416,7 @@ int main(int argc, char** argv)
     auto* fileList = new FileListPanel(state, &window);
     auto* viewer = new PromptViewerPanel(state, &window);
     row->addWidget(fileList, 3);
+    row->addWidget(new RequestPanel(state, &window), 4);
     row->addWidget(viewer, 3);
     window.resize(1200, 650);
     window.show();
@@ -466,6 +491,47 @@ int main(int argc, char** argv)
     });
     const double save = measure(
         runs, [] {}, [&] { state._saveState(); });
+
+    // 6. Ticking with 10,000 files ticked.
+    const QStringList budgetFiles = makeBudgetFiles(root + u"/budget"_qs, 10001);
+    const QStringList tenThousand = budgetFiles.mid(0, 10000);
+    const QString oneMore = budgetFiles.last();
+    const auto waitForBudget = [&] {
+#if __has_include("prompt/budget_operations.h")
+        waitUntil([&] { return state.selectionBudget.waiting == 0; });
+#endif
+    };
+    const auto tickTenThousand = [&](bool measured) {
+        state.setState([&] { state.selectedFilePaths.clear(); });
+#if __has_include("prompt/budget_operations.h")
+        if (!measured)
+            state.setState([&] { state.fileBudgets.clear(); });
+#endif
+        state.setState([&] { state.selectedFilePaths = OrderedPathSet(tenThousand); });
+        if (measured)
+            waitForBudget();
+        settleAndPaint();
+    };
+    const auto tickOneMore = [&] {
+        state.setState([&] { state.selectedFilePaths.insert(oneMore); });
+        settleAndPaint();
+    };
+    const double tickMeasured = measure(
+        runs, [&] { tickTenThousand(true); }, tickOneMore);
+    const double tickMeasuring = measure(
+        runs, [&] { tickTenThousand(false); }, tickOneMore);
+    QList<double> catchUps, catchUpStalls;
+    for (int run = 0; run < runs; ++run) {
+        tickTenThousand(true);
+        InputProbe input(clock);
+        clock.start();
+        input.start();
+        tickTenThousand(false);
+        waitForBudget();
+        catchUps.append(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+        catchUpStalls.append(input.stop());
+    }
+    state.setState([&] { state.selectedFilePaths.clear(); });
 
     // 3. Loading the large prompts, on a running event loop as the user sees it.
     const qint64 promptBytes = QFileInfo(prompt).size();
@@ -575,6 +641,10 @@ int main(int argc, char** argv)
     std::printf("%-58s %9.2f  (target < 16)\n", "tick the first file: state change, section shown, repaint",
                 firstTickState);
     std::printf("%-58s %9.2f  (target < 16)\n", "tick the first file: click, settings stored, repaint", firstTick);
+    std::printf("%-58s %9.2f  (target < 16)\n", "10,000 ticked and measured: tick one more, repaint", tickMeasured);
+    std::printf("%-58s %9.2f  (target < 16)\n", "10,000 ticked, being measured: tick one more, repaint", tickMeasuring);
+    std::printf("%-58s %9.2f\n", "10,000 ticked: until their budget is complete", median(catchUps));
+    std::printf("%-58s %9.2f  (target < 16)\n", "  longest wait of an input event meanwhile", median(catchUpStalls));
     std::printf("%-58s %9.2f  (target < 250)\n", "load the prompt: first paint of its text", promptLoad.firstPaint);
     std::printf("%-58s %9.2f  (target < 250)\n", "load the prompt: all of it in the viewer", promptLoad.complete);
     std::printf("%-58s %9.2f  (target < 100)\n", "load the prompt: longest wait of an input event",

@@ -70,7 +70,7 @@ void BudgetOperations::workspaceChanged()
     } else {
         const QSet<QString> before(m_seenSelection.cbegin(), m_seenSelection.cend());
         for (const QString& path : selection) {
-            if (!before.contains(path))
+            if (!before.contains(path) || !m_state.fileBudgets.contains(path))
                 wait(path);
         }
     }
@@ -131,12 +131,19 @@ QCoro::Task<> BudgetOperations::measureWaitingFiles()
             });
             const QList<MeasuredFile> measured = co_await guarded(&m_state, measuring);
             // Paths are only ever appended to the queue, so the round is still at its front.
+            const bool compressNow = m_state.sendMode == SendMode::compressedAndAnonymized;
             m_state.setState([&] {
-                for (qsizetype i = 0; i < measured.size(); ++i) {
-                    m_state.fileBudgets.insert(round.at(i), measured.at(i));
-                    m_waitingSet.remove(round.at(i));
-                }
                 m_waiting.remove(0, measured.size());
+                for (qsizetype i = 0; i < measured.size(); ++i) {
+                    const QString& path = round.at(i);
+                    m_state.fileBudgets.insert(path, measured.at(i));
+                    // The send mode turned compressed while this round measured without.
+                    const FileBudget& budget = measured.at(i).budget;
+                    if (compressNow && budget.textGoesIn && !budget.compressedTokens)
+                        m_waiting.append(path);
+                    else
+                        m_waitingSet.remove(path);
+                }
                 recomputeSelectionBudget();
             });
         }
