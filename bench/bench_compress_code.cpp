@@ -1,4 +1,5 @@
-// compressCode over one file, which run_benchmarks.py also hands to the JavaScript reference.
+// compressCode over one file, which the benchmark scripts also hand to the JavaScript
+// reference: on the file's UTF-8 bytes in place, as prompts are made, and through UTF-16.
 //   bench_compress_code [benchmark flags] FILE
 
 #include "common/utf8_text.h"
@@ -6,10 +7,24 @@
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
-void compressFile(benchmark::State& state, const QString& text)
+// Each round copies the file's bytes into the buffer first, since the compression works in
+// place; the copy is part of the time.
+void compressBytes(benchmark::State& state, const QByteArray& bytes)
+{
+    QByteArray buffer(bytes.size(), Qt::Uninitialized);
+    for (auto _ : state) {
+        std::memcpy(buffer.data(), bytes.constData(), static_cast<size_t>(bytes.size()));
+        QByteArrayView result = tavrin::compressCodeUtf8(buffer.data(), buffer.size());
+        benchmark::DoNotOptimize(result);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes.size());
+}
+
+void compressText(benchmark::State& state, const QString& text)
 {
     for (auto _ : state) {
         QString result = tavrin::compressCode(text);
@@ -27,8 +42,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: bench_compress_code [benchmark flags] FILE\n");
         return 2;
     }
-    const QString text = tavrin::readUtf8File(QString::fromLocal8Bit(argv[1]));
-    benchmark::RegisterBenchmark("compressCode", compressFile, text)->Unit(benchmark::kMillisecond);
+    const QString path = QString::fromLocal8Bit(argv[1]);
+    benchmark::RegisterBenchmark("compressCodeUtf8", compressBytes, tavrin::readUtf8FileBytes(path))
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("compressCode", compressText, tavrin::readUtf8File(path))
+        ->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -2,39 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
+#include <iterator>
+#include <type_traits>
 
 namespace tavrin {
 
 namespace {
-
-constexpr size_t filterWords = 65536 / 64;
-constexpr qsizetype longestWindow = 255; // a shift fits in a byte
-
-// Pairs of ASCII characters get a slot each.
-inline quint32 blockHash(char16_t before, char16_t last)
-{
-    return (quint32(before) << 7 ^ quint32(last)) & 0xFFFF;
-}
-
-// A 16-bit hash of the first `count` (1 to 4) characters at `text`.
-inline quint32 prefixHash(const char16_t* text, int count)
-{
-    quint64 key = 0;
-    for (int i = 0; i < count; ++i)
-        key = key << 16 | text[i];
-    return static_cast<quint32>((key * 0x9E3779B97F4A7C15ull) >> 48);
-}
-
-inline bool testBit(const std::vector<quint64>& bits, quint32 index)
-{
-    return (bits[index >> 6] >> (index & 63)) & 1u;
-}
-
-inline void setBit(std::vector<quint64>& bits, quint32 index)
-{
-    bits[index >> 6] |= quint64(1) << (index & 63);
-}
 
 // Whether `a` and `b` can share characters at one place of some text: one holds the other,
 // or an end of one is the start of the other.
@@ -50,17 +23,89 @@ bool canOverlap(QStringView a, QStringView b)
     return false;
 }
 
-bool placeholdersStayOutOfLaterMatches(const QList<AnonymizationRule>& rules)
+// Whether a placeholder of rules [first, later) can take part in a match of rule `later`.
+bool meetsEarlierPlaceholder(const QList<AnonymizationRule>& rules, qsizetype first, qsizetype later)
 {
-    for (qsizetype later = 0; later < rules.size(); ++later) {
-        for (qsizetype earlier = 0; earlier < later; ++earlier) {
-            const QString& placeholder = rules[earlier].placeholder;
-            // An empty placeholder joins its neighbours, which may then match a later rule.
-            if (placeholder.isEmpty() || canOverlap(placeholder, rules[later].originalString))
-                return false;
-        }
+    for (qsizetype earlier = first; earlier < later; ++earlier) {
+        const QString& placeholder = rules[earlier].placeholder;
+        // An empty placeholder joins its neighbours, which may then match a later rule.
+        if (placeholder.isEmpty() || canOverlap(placeholder, rules[later].originalString))
+            return true;
     }
-    return true;
+    return false;
+}
+
+std::u16string_view unitsOf(const QString& text)
+{
+    return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size())};
+}
+
+std::string_view unitsOf(const QByteArray& bytes)
+{
+    return {bytes.constData(), static_cast<size_t>(bytes.size())};
+}
+
+struct Claim // a part of the text that one rule replaces
+{
+    qsizetype start;
+    qsizetype end;
+    qsizetype rule;
+};
+
+// The parts the rules replace, as applying them one after another would: every rule's
+// matches are in `found`, and each rule in turn keeps its leftmost matches that neither
+// overlap each other nor a part an earlier rule claimed. Sorted by position. `applied` learns
+// which rules claimed anything.
+template <typename Matches>
+std::vector<Claim> claimsOf(const Matches& found, std::vector<bool>& applied)
+{
+    std::vector<Claim> claims;
+    const size_t ruleCount = found.byPattern.size();
+    applied.assign(ruleCount, false);
+
+    // Usually no two matches touch each other: then every match is replaced, and the rules
+    // need not be weighed against each other.
+    const bool apart = std::adjacent_find(found.byPosition.begin(), found.byPosition.end(),
+                                          [](const auto& a, const auto& b) { return b.start < a.end; })
+        == found.byPosition.end();
+    if (apart) {
+        claims.reserve(found.byPosition.size());
+        for (const auto& match : found.byPosition) {
+            claims.push_back({match.start, match.end, match.pattern});
+            applied[static_cast<size_t>(match.pattern)] = true;
+        }
+        return claims;
+    }
+
+    std::vector<qsizetype> lengths(ruleCount, 0);
+    for (const auto& match : found.byPosition)
+        lengths[static_cast<size_t>(match.pattern)] = match.end - match.start;
+    std::vector<Claim> kept;
+    std::vector<Claim> merged;
+    for (size_t rule = 0; rule < ruleCount; ++rule) {
+        const qsizetype length = lengths[rule];
+        kept.clear();
+        size_t next = 0;
+        qsizetype ownEnd = 0;
+        for (const qsizetype start : found.byPattern[rule]) {
+            if (start < ownEnd)
+                continue;
+            while (next < claims.size() && claims[next].end <= start)
+                ++next;
+            if (next < claims.size() && claims[next].start < start + length)
+                continue;
+            kept.push_back({start, start + length, static_cast<qsizetype>(rule)});
+            ownEnd = start + length;
+        }
+        if (kept.empty())
+            continue;
+        applied[rule] = true;
+        merged.clear();
+        std::merge(claims.begin(), claims.end(), kept.begin(), kept.end(), std::back_inserter(merged),
+                   [](const Claim& a, const Claim& b) { return a.start < b.start; });
+        claims.swap(merged);
+    }
+    return claims;
 }
 
 } // namespace
@@ -85,171 +130,112 @@ AnonymizationPass::AnonymizationPass(const QList<AnonymizationRule>& rules)
         if (!rule.originalString.trimmed().isEmpty())
             m_rules.append(rule);
     }
-    m_singlePass = placeholdersStayOutOfLaterMatches(m_rules);
-    // Without rules (the original send mode) there is nothing to search for.
-    if (!m_singlePass || m_rules.isEmpty())
-        return;
-    for (const AnonymizationRule& rule : std::as_const(m_rules)) {
-        const int count = static_cast<int>(std::min<qsizetype>(rule.originalString.size(), 4));
-        if (m_starts[count - 1].empty()) {
-            m_starts[count - 1].assign(filterWords, 0);
-            m_prefixLengths.push_back(count);
+    // A lone surrogate in a rule can match half of a pair in UTF-16, which has no bytes of
+    // its own in UTF-8.
+    m_worksOnUtf8 = std::all_of(m_rules.cbegin(), m_rules.cend(), [](const AnonymizationRule& rule) {
+        return QStringView(rule.originalString).isValidUtf16() && QStringView(rule.placeholder).isValidUtf16();
+    });
+    if (m_worksOnUtf8) {
+        for (const AnonymizationRule& rule : std::as_const(m_rules)) {
+            m_utf8Originals.push_back(rule.originalString.toUtf8());
+            m_utf8Placeholders.push_back(rule.placeholder.toUtf8());
         }
-        setBit(m_starts[count - 1], prefixHash(QStringView(rule.originalString).utf16(), count));
     }
 
-    qsizetype shortest = std::numeric_limits<qsizetype>::max();
-    for (const AnonymizationRule& rule : std::as_const(m_rules))
-        shortest = std::min(shortest, rule.originalString.size());
-    if (shortest < 2)
-        return;
-    m_window = std::min(shortest, longestWindow);
-    m_shifts.assign(65536, static_cast<quint8>(m_window - 1));
-    for (const AnonymizationRule& rule : std::as_const(m_rules)) {
-        const char16_t* original = QStringView(rule.originalString).utf16();
-        for (qsizetype last = 1; last < m_window; ++last) {
-            quint8& shift = m_shifts[blockHash(original[last - 1], original[last])];
-            shift = std::min(shift, static_cast<quint8>(m_window - 1 - last));
+    qsizetype first = 0;
+    for (qsizetype rule = 0; rule <= m_rules.size(); ++rule) {
+        if (rule < m_rules.size() && (rule == first || !meetsEarlierPlaceholder(m_rules, first, rule)))
+            continue;
+        if (rule == first)
+            break; // no rules at all
+        Run run;
+        run.first = first;
+        run.count = rule - first;
+        std::vector<std::u16string_view> originals;
+        std::vector<std::string_view> utf8Originals;
+        for (qsizetype i = first; i < rule; ++i) {
+            originals.push_back(unitsOf(m_rules[i].originalString));
+            if (m_worksOnUtf8)
+                utf8Originals.push_back(unitsOf(m_utf8Originals[static_cast<size_t>(i)]));
         }
+        run.search = MultiPatternSearch<char16_t>(std::move(originals));
+        run.utf8Search = MultiPatternSearch<char>(std::move(utf8Originals));
+        m_runs.push_back(std::move(run));
+        first = rule;
     }
+}
+
+// Hands `text` with the run's rules applied to `write` piece by piece, and returns true; or
+// returns false, writing nothing, when none of them occurs.
+template <typename Text, typename Write>
+bool AnonymizationPass::applyRun(const Run& run, Text text, QList<AnonymizationRule>& appliedRules, Write&& write) const
+{
+    std::vector<bool> applied;
+    std::vector<Claim> claims;
+    if constexpr (std::is_same_v<Text, QStringView>)
+        claims = claimsOf(run.search.findAll({text.utf16(), static_cast<size_t>(text.size())}), applied);
+    else
+        claims = claimsOf(run.utf8Search.findAll({text.data(), static_cast<size_t>(text.size())}), applied);
+    for (qsizetype rule = 0; rule < run.count; ++rule) {
+        if (applied[static_cast<size_t>(rule)])
+            recordApplied(m_rules[run.first + rule], appliedRules);
+    }
+    if (claims.empty())
+        return false;
+    qsizetype copyFrom = 0;
+    for (const Claim& claim : claims) {
+        write(text.sliced(copyFrom, claim.start - copyFrom));
+        const qsizetype rule = run.first + claim.rule;
+        if constexpr (std::is_same_v<Text, QStringView>)
+            write(QStringView(m_rules[rule].placeholder));
+        else
+            write(QByteArrayView(m_utf8Placeholders[static_cast<size_t>(rule)]));
+        copyFrom = claim.end;
+    }
+    write(text.sliced(copyFrom));
+    return true;
 }
 
 QString AnonymizationPass::apply(QString text, QList<AnonymizationRule>& appliedRules) const
 {
-    if (m_rules.isEmpty())
-        return text;
-    return m_singlePass ? applyInOnePass(std::move(text), appliedRules) : applyOneByOne(std::move(text), appliedRules);
-}
-
-QString AnonymizationPass::applyOneByOne(QString text, QList<AnonymizationRule>& appliedRules) const
-{
-    for (const AnonymizationRule& rule : m_rules) {
-        if (!text.contains(rule.originalString, Qt::CaseSensitive))
-            continue;
-        text.replace(rule.originalString, rule.placeholder, Qt::CaseSensitive);
-        recordApplied(rule, appliedRules);
+    for (const Run& run : m_runs) {
+        QString result;
+        const auto append = [&result](QStringView piece) { result.append(piece); };
+        if (applyRun(run, QStringView(text), appliedRules, append))
+            text = std::move(result);
     }
     return text;
 }
 
-// The rules whose original string occurs at `position`, with `left` characters from there on.
-inline void AnonymizationPass::findMatchesAt(const char16_t* characters, qsizetype left, qsizetype position,
-                                             Matches& matches) const
+void AnonymizationPass::applyUtf8(QByteArrayView text, QList<AnonymizationRule>& appliedRules,
+                                  const std::function<void(QByteArrayView)>& write) const
 {
-    const char16_t* here = characters + position;
-    for (qsizetype i = 0; i < m_rules.size(); ++i) {
-        const QString& original = m_rules[i].originalString;
-        if (original.front() == here[0] && original.size() <= left
-            && std::memcmp(here, original.constData(), static_cast<size_t>(original.size()) * sizeof(char16_t)) == 0) {
-            matches.byRule[static_cast<size_t>(i)].push_back(position);
-            matches.byPosition.push_back({position, position + original.size(), i});
+    Q_ASSERT(m_worksOnUtf8);
+    // Every run but the last leaves a text for the next; the last one's pieces go out as they are.
+    QByteArray between;
+    for (size_t i = 0; i < m_runs.size(); ++i) {
+        if (i + 1 == m_runs.size()) {
+            if (!applyRun(m_runs[i], text, appliedRules, write))
+                write(text);
+            return;
+        }
+        QByteArray result(text.size() + text.size() / 8, Qt::Uninitialized);
+        qsizetype filled = 0;
+        const auto append = [&result, &filled](QByteArrayView piece) {
+            // Many small pieces: copied straight into the room the result has.
+            if (filled + piece.size() > result.size())
+                result.resize(std::max(result.size() * 2, filled + piece.size()));
+            if (!piece.isEmpty())
+                std::memcpy(result.data() + filled, piece.data(), static_cast<size_t>(piece.size()));
+            filled += piece.size();
+        };
+        if (applyRun(m_runs[i], text, appliedRules, append)) {
+            result.truncate(filled);
+            between = std::move(result);
+            text = between;
         }
     }
-}
-
-// Every place where each rule's original string occurs in `text`, overlapping ones included.
-AnonymizationPass::Matches AnonymizationPass::findAllMatches(QStringView text) const
-{
-    Matches matches;
-    matches.byRule.resize(static_cast<size_t>(m_rules.size()));
-    const char16_t* characters = text.utf16();
-    const qsizetype size = text.size();
-
-    if (m_window > 0) {
-        // A window ending in two characters that no original string holds within its first
-        // `m_window` characters cannot overlap the start of a match: it moves on at once.
-        for (qsizetype end = m_window - 1; end < size;) {
-            const quint8 shift = m_shifts[blockHash(characters[end - 1], characters[end])];
-            if (shift != 0) {
-                end += shift;
-                continue;
-            }
-            const qsizetype position = end - m_window + 1;
-            findMatchesAt(characters, size - position, position, matches);
-            ++end;
-        }
-        return matches;
-    }
-
-    for (qsizetype position = 0; position < size; ++position) {
-        const qsizetype left = size - position;
-        bool candidate = false;
-        for (const int count : m_prefixLengths) {
-            if (count <= left && testBit(m_starts[count - 1], prefixHash(characters + position, count))) {
-                candidate = true;
-                break;
-            }
-        }
-        if (candidate)
-            findMatchesAt(characters, left, position, matches);
-    }
-    return matches;
-}
-
-QString AnonymizationPass::applyInOnePass(QString text, QList<AnonymizationRule>& appliedRules) const
-{
-    const Matches found = findAllMatches(text);
-    const std::vector<std::vector<qsizetype>>& matches = found.byRule;
-
-    // Usually no two matches touch each other: then every match is replaced, and the rules
-    // need not be weighed against each other.
-    const bool apart = std::adjacent_find(found.byPosition.begin(), found.byPosition.end(),
-                                          [](const Claim& a, const Claim& b) { return b.start < a.end; })
-        == found.byPosition.end();
-    if (apart) {
-        for (qsizetype rule = 0; rule < m_rules.size(); ++rule) {
-            if (!matches[static_cast<size_t>(rule)].empty())
-                recordApplied(m_rules[rule], appliedRules);
-        }
-        return replaceClaims(text, found.byPosition);
-    }
-
-    // The parts each rule replaces, decided rule by rule as the rules would run: claims stay
-    // sorted by position and never overlap.
-    std::vector<Claim> claims;
-    std::vector<Claim> kept;
-    std::vector<Claim> merged;
-    for (qsizetype rule = 0; rule < m_rules.size(); ++rule) {
-        const qsizetype length = m_rules[rule].originalString.size();
-        kept.clear();
-        size_t next = 0;
-        qsizetype ownEnd = 0;
-        for (const qsizetype start : matches[static_cast<size_t>(rule)]) {
-            if (start < ownEnd)
-                continue;
-            while (next < claims.size() && claims[next].end <= start)
-                ++next;
-            if (next < claims.size() && claims[next].start < start + length)
-                continue;
-            kept.push_back({start, start + length, rule});
-            ownEnd = start + length;
-        }
-        if (kept.empty())
-            continue;
-        recordApplied(m_rules[rule], appliedRules);
-        merged.clear();
-        std::merge(claims.begin(), claims.end(), kept.begin(), kept.end(), std::back_inserter(merged),
-                   [](const Claim& a, const Claim& b) { return a.start < b.start; });
-        claims.swap(merged);
-    }
-    return replaceClaims(text, claims);
-}
-
-QString AnonymizationPass::replaceClaims(const QString& text, const std::vector<Claim>& claims) const
-{
-    if (claims.empty())
-        return text;
-
-    QString result;
-    result.reserve(text.size());
-    qsizetype copyFrom = 0;
-    for (const Claim& claim : claims) {
-        result.append(QStringView(text).sliced(copyFrom, claim.start - copyFrom));
-        result.append(m_rules[claim.rule].placeholder);
-        copyFrom = claim.end;
-    }
-    result.append(QStringView(text).sliced(copyFrom));
-    return result;
+    write(text); // no rules
 }
 
 } // namespace tavrin

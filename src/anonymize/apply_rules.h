@@ -1,9 +1,12 @@
 #pragma once
 
 #include "anonymize/anonymization_rule.h"
+#include "anonymize/multi_pattern_search.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <vector>
 
 namespace tavrin {
@@ -17,52 +20,50 @@ QString _applyAnonymizationRules(QString text, const QList<AnonymizationRule>& r
 // Appends `rule` to `appliedRules` unless a rule with its id is there already.
 void recordApplied(const AnonymizationRule& rule, QList<AnonymizationRule>& appliedRules);
 
-// The same replacement, prepared once for many texts. When no placeholder can take part in a
-// later rule's match, every rule's matches lie in the original text: one pass finds them all,
-// and each rule in turn keeps its leftmost matches that neither overlap each other nor a part
-// an earlier rule replaced, which is exactly what applying the rules one after another keeps.
-// That makes twenty rules over tens of megabytes affordable. Otherwise the rules are applied
-// one after another.
+// The same replacement, prepared once for many texts. The rules are taken in runs: within a
+// run, no placeholder can take part in a later rule's match, so every rule's matches lie in
+// the text the run starts from. One search finds them all, and each rule in turn keeps its
+// leftmost matches that neither overlap each other nor a part an earlier rule replaced, which
+// is exactly what applying the rules one after another keeps. A rule whose original string
+// could meet an earlier placeholder of its run starts the next run, on the text the run before
+// left. Usually all rules form one run; twenty rules over tens of megabytes are then one pass.
 class AnonymizationPass
 {
 public:
     explicit AnonymizationPass(const QList<AnonymizationRule>& rules);
+    // The searches point into the rules held here.
+    AnonymizationPass(const AnonymizationPass&) = delete;
+    AnonymizationPass& operator=(const AnonymizationPass&) = delete;
 
     QString apply(QString text, QList<AnonymizationRule>& appliedRules) const;
-    bool isSinglePass() const { return m_singlePass; }
+
+    // Whether applyUtf8 may be used: the rules' texts are valid UTF-16, so that in valid UTF-8
+    // their matches are those of the decoded text.
+    bool worksOnUtf8() const { return m_worksOnUtf8; }
+    // The same replacement on valid UTF-8, handing the result to `write` piece by piece: the
+    // pieces together are the UTF-8 of what apply gives for the decoded text.
+    void applyUtf8(QByteArrayView text, QList<AnonymizationRule>& appliedRules,
+                   const std::function<void(QByteArrayView)>& write) const;
+
+    bool isSinglePass() const { return m_runs.size() <= 1; }
 
 private:
-    struct Claim // a part of the text that one rule replaces
+    struct Run // rules [first, first + count) of m_rules, searched together
     {
-        qsizetype start;
-        qsizetype end;
-        qsizetype rule;
+        qsizetype first = 0;
+        qsizetype count = 0;
+        MultiPatternSearch<char16_t> search;
+        MultiPatternSearch<char> utf8Search;
     };
 
-    QString applyInOnePass(QString text, QList<AnonymizationRule>& appliedRules) const;
-    struct Matches
-    {
-        std::vector<std::vector<qsizetype>> byRule; // where each rule's original string starts
-        std::vector<Claim> byPosition; // all of them, in the order of the text
-    };
-    Matches findAllMatches(QStringView text) const;
-    QString applyOneByOne(QString text, QList<AnonymizationRule>& appliedRules) const;
-    QString replaceClaims(const QString& text, const std::vector<Claim>& claims) const;
+    template <typename Text, typename Write>
+    bool applyRun(const Run& run, Text text, QList<AnonymizationRule>& appliedRules, Write&& write) const;
 
     QList<AnonymizationRule> m_rules; // the rules that can apply, in order
-    bool m_singlePass = false;
-    void findMatchesAt(const char16_t* characters, qsizetype left, qsizetype position, Matches& matches) const;
-
-    // Where a match may begin: for original strings of one, two, three and four or more
-    // characters, a bit by a hash of their first (up to four) characters.
-    std::vector<quint64> m_starts[4];
-    std::vector<int> m_prefixLengths; // the prefix lengths in use
-    // When every original string has two characters or more, the text is searched a window
-    // at a time (Wu and Manber's multi-pattern search): the window holds the first
-    // `m_window` characters of a possible match, and the two characters at its end tell how
-    // far it can move without passing over the start of any match.
-    qsizetype m_window = 0;
-    std::vector<quint8> m_shifts;
+    bool m_worksOnUtf8 = false;
+    std::vector<QByteArray> m_utf8Originals;
+    std::vector<QByteArray> m_utf8Placeholders;
+    std::vector<Run> m_runs;
 };
 
 } // namespace tavrin

@@ -51,10 +51,18 @@ bool isValidUtf8(const unsigned char* data, qsizetype size)
 {
     qsizetype i = 0;
     while (i < size) {
-        // Runs of ASCII are the common case in source files.
+        // Runs of ASCII are the common case in source files: 32 bytes at a time, which the
+        // compiler turns into vector loads.
+        while (i + 32 <= size) {
+            quint64 words[4];
+            std::memcpy(words, data + i, sizeof words);
+            if ((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080ULL)
+                break;
+            i += 32;
+        }
         while (i + 8 <= size) {
             quint64 word;
-            memcpy(&word, data + i, sizeof word);
+            std::memcpy(&word, data + i, sizeof word);
             if (word & 0x8080808080808080ULL)
                 break;
             i += 8;
@@ -70,6 +78,11 @@ bool isValidUtf8(const unsigned char* data, qsizetype size)
 }
 
 } // namespace
+
+bool isValidUtf8Strict(QByteArrayView bytes)
+{
+    return isValidUtf8(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+}
 
 std::optional<QString> decodeUtf8Strict(QByteArrayView bytes)
 {

@@ -11,6 +11,9 @@ namespace tavrin {
 // makes the whole decode fail. Returns nothing on failure.
 std::optional<QString> decodeUtf8Strict(QByteArrayView bytes);
 
+// The same check without decoding; a byte-order mark counts as content.
+bool isValidUtf8Strict(QByteArrayView bytes);
+
 // The length of the valid UTF-8 sequence that starts at `i`, or 0 when it is invalid.
 qsizetype validUtf8SequenceLength(const unsigned char* data, qsizetype size, qsizetype i);
 

@@ -33,14 +33,86 @@ inline qsizetype nextLineFeed(const char16_t* text, qsizetype size, qsizetype fr
     return QStringView(text, size).indexOf(u'\n', from);
 }
 
-inline void moveDown(char16_t* buffer, qsizetype to, qsizetype from, qsizetype count)
+inline qsizetype nextLineFeed(const char* text, qsizetype size, qsizetype from)
+{
+    if (from >= size)
+        return -1;
+    const void* found = std::memchr(text + from, '\n', static_cast<size_t>(size - from));
+    return found ? static_cast<const char*>(found) - text : -1;
+}
+
+template <typename Char>
+inline void moveDown(Char* buffer, qsizetype to, qsizetype from, qsizetype count)
 {
     if (to != from && count > 0)
-        std::memmove(buffer + to, buffer + from, static_cast<size_t>(count) * sizeof(char16_t));
+        std::memmove(buffer + to, buffer + from, static_cast<size_t>(count) * sizeof(Char));
+}
+
+// The length of the trim space that ends at `end`, not reaching before `start`; 0 when none does.
+inline qsizetype trimSpaceBefore(const char16_t* text, qsizetype start, qsizetype end)
+{
+    return end > start && isTrimSpace(text[end - 1]) ? 1 : 0;
+}
+
+// The same in UTF-8: U+0085 and U+00A0 take two bytes, the other non-ASCII spaces three.
+// Lead bytes never occur inside a sequence, so a match of the last two or three bytes is a
+// whole character.
+inline bool isTrimSpace(unsigned char a, unsigned char b, unsigned char c)
+{
+    switch (a) {
+    case 0xE1:
+        return b == 0x9A && c == 0x80; // U+1680
+    case 0xE2:
+        return (b == 0x80 && (c <= 0x8A || c == 0xA8 || c == 0xA9 || c == 0xAF)) // U+2000..U+200A, U+2028,
+                                                                                 // U+2029, U+202F
+            || (b == 0x81 && c == 0x9F); // U+205F
+    case 0xE3:
+        return b == 0x80 && c == 0x80; // U+3000
+    case 0xEF:
+        return b == 0xBB && c == 0xBF; // U+FEFF
+    default:
+        return false;
+    }
+}
+
+inline qsizetype trimSpaceBefore(const char* text, qsizetype start, qsizetype end)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    if (end <= start)
+        return 0;
+    const unsigned char last = bytes[end - 1];
+    if (last < 0x80)
+        return isRegexSpace(last) ? 1 : 0;
+    if (end - start >= 2 && bytes[end - 2] == 0xC2 && (last == 0x85 || last == 0xA0))
+        return 2;
+    if (end - start >= 3 && isTrimSpace(bytes[end - 3], bytes[end - 2], last))
+        return 3;
+    return 0;
+}
+
+inline qsizetype trimSpaceAt(const char16_t* text, qsizetype start, qsizetype end)
+{
+    return start < end && isTrimSpace(text[start]) ? 1 : 0;
+}
+
+inline qsizetype trimSpaceAt(const char* text, qsizetype start, qsizetype end)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    if (start >= end)
+        return 0;
+    const unsigned char first = bytes[start];
+    if (first < 0x80)
+        return isRegexSpace(first) ? 1 : 0;
+    if (end - start >= 2 && first == 0xC2 && (bytes[start + 1] == 0x85 || bytes[start + 1] == 0xA0))
+        return 2;
+    if (end - start >= 3 && isTrimSpace(first, bytes[start + 1], bytes[start + 2]))
+        return 3;
+    return 0;
 }
 
 // Step 1: right-trim every "\n"-separated piece. Returns the new length; works in place.
-qsizetype trimLineEnds(char16_t* text, qsizetype size)
+template <typename Char>
+qsizetype trimLineEnds(Char* text, qsizetype size)
 {
     qsizetype written = 0;
     qsizetype start = 0;
@@ -50,13 +122,13 @@ qsizetype trimLineEnds(char16_t* text, qsizetype size)
         if (last)
             end = size;
         qsizetype kept = end;
-        while (kept > start && isTrimSpace(text[kept - 1]))
-            --kept;
+        while (const qsizetype space = trimSpaceBefore(text, start, kept))
+            kept -= space;
         moveDown(text, written, start, kept - start);
         written += kept - start;
         if (last)
             return written;
-        text[written++] = u'\n';
+        text[written++] = '\n';
         start = end + 1;
     }
 }
@@ -153,14 +225,15 @@ qsizetype squeezeLineBreaks(char16_t* text, qsizetype size)
 // line then ends in a character that is not white space, so /^\s+$/m matches only runs of
 // empty lines, and it leaves one line feed of each: together with step 3, every run of three
 // or more line feeds becomes two. Runs at the ends may stay longer; step 4 removes them.
-qsizetype collapseEmptyLines(char16_t* text, qsizetype size)
+template <typename Char>
+qsizetype collapseEmptyLines(Char* text, qsizetype size)
 {
     qsizetype written = 0;
     qsizetype copyFrom = 0;
     qsizetype position = nextLineFeed(text, size, 0);
     while (position >= 0) {
         qsizetype end = position + 1;
-        while (end < size && text[end] == u'\n')
+        while (end < size && text[end] == '\n')
             ++end;
         if (end - position >= 3) {
             moveDown(text, written, copyFrom, position + 2 - copyFrom);
@@ -178,6 +251,34 @@ bool hasOtherLineTerminators(QStringView text)
     return text.contains(u'\r') || text.contains(QChar(0x2028)) || text.contains(QChar(0x2029));
 }
 
+// A lone CR, U+2028 (E2 80 A8) or U+2029 (E2 80 A9).
+bool hasOtherLineTerminators(QByteArrayView text)
+{
+    const char* const end = text.data() + text.size();
+    if (std::memchr(text.data(), '\r', static_cast<size_t>(text.size())))
+        return true;
+    for (const char* at = text.data(); at < end; ++at) {
+        at = static_cast<const char*>(std::memchr(at, '\xE2', static_cast<size_t>(end - at)));
+        if (!at)
+            return false;
+        if (end - at >= 3 && at[1] == '\x80' && (at[2] == '\xA8' || at[2] == '\xA9'))
+            return true;
+    }
+    return false;
+}
+
+// Step 4: trim the whole text. Returns the start of what is kept and shortens `size`.
+template <typename Char>
+qsizetype trimBothEnds(const Char* text, qsizetype& size)
+{
+    qsizetype start = 0;
+    while (const qsizetype space = trimSpaceAt(text, start, size))
+        start += space;
+    while (const qsizetype space = trimSpaceBefore(text, start, size))
+        size -= space;
+    return start;
+}
+
 } // namespace
 
 QString compressCode(QString text)
@@ -193,15 +294,28 @@ QString compressCode(QString text)
         size = collapseEmptyLines(buffer, size);
     }
 
-    // Step 4: trim the whole text.
-    qsizetype start = 0;
-    while (start < size && isTrimSpace(buffer[start]))
-        ++start;
-    while (size > start && isTrimSpace(buffer[size - 1]))
-        --size;
+    const qsizetype start = trimBothEnds(buffer, size);
     text.truncate(size);
     text.remove(0, start);
     return text;
+}
+
+QByteArrayView compressCodeUtf8(char* text, qsizetype size)
+{
+    if (size == 0)
+        return {};
+    size = trimLineEnds(text, size);
+    if (hasOtherLineTerminators(QByteArrayView(text, size))) {
+        // Lone CRs and line separators end lines for the anchors of steps 2 and 3, which
+        // count characters: rare in source files, so they take the way through UTF-16. The
+        // result is never longer than the text.
+        const QByteArray compressed = compressCode(QString::fromUtf8(text, size)).toUtf8();
+        std::memcpy(text, compressed.constData(), static_cast<size_t>(compressed.size()));
+        return QByteArrayView(text, compressed.size());
+    }
+    size = collapseEmptyLines(text, size);
+    const qsizetype start = trimBothEnds(text, size);
+    return QByteArrayView(text + start, size - start);
 }
 
 } // namespace tavrin

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 
 namespace tavrin {
@@ -12,5 +13,9 @@ namespace tavrin {
 //       .replace(/^\s+$/gm, "").replace(/(\r?\n){2,}/g, "\n\n").trim()
 // where both trims remove Unicode white space and U+FEFF.
 QString compressCode(QString text);
+
+// The same steps on `size` bytes of valid UTF-8 at `text`, in place, without the round trip
+// through UTF-16: the result is the UTF-8 of compressCode's and lies within those bytes.
+QByteArrayView compressCodeUtf8(char* text, qsizetype size);
 
 } // namespace tavrin

@@ -3,6 +3,8 @@
 #include "common/failure.h"
 
 #include <QIODevice>
+#include <algorithm>
+#include <cstring>
 
 namespace tavrin {
 
@@ -26,7 +28,14 @@ void DocumentWriter::append(QByteArrayView utf8)
             return;
         }
     }
-    m_buffer.append(utf8);
+    // Many small pieces come one after another (text between placeholders): copied into the
+    // room the buffer already has, rather than through QByteArray's general insertion.
+    const qsizetype size = m_buffer.size();
+    if (size + utf8.size() > m_buffer.capacity())
+        m_buffer.reserve(std::max(m_buffer.capacity() * 2, size + utf8.size()));
+    m_buffer.resize(size + utf8.size());
+    if (!utf8.isEmpty())
+        std::memcpy(m_buffer.data() + size, utf8.data(), static_cast<size_t>(utf8.size()));
 }
 
 void DocumentWriter::append(QStringView text)

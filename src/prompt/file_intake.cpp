@@ -61,22 +61,41 @@ void FileIntake::debugLine(const QString& line)
         console::writeLine(line);
 }
 
-// Compression and anonymisation of one file's text; on a failure the best text so far is kept.
-QString FileIntake::compressAndAnonymize(DocumentWriter& out, const QString& path, QString text)
+// Compresses and anonymises one file's valid UTF-8 text, in place in `text`, and appends it
+// between the content markers. When compressing or anonymising fails (out of memory), a line
+// says why and the text goes out empty: part of it may have been changed in place.
+void FileIntake::appendCompressed(DocumentWriter& out, const QString& path, char* text, qsizetype size)
 {
+    static constexpr QByteArrayView contentStart("  --- File Content Start ---\n");
     debugLine(u"Compressing file: " + path);
+    QByteArrayView kept(text, size);
+    bool started = false; // once the text goes out, only a failure of `out` can follow
+    const auto write = [&out, &started](QByteArrayView piece) {
+        if (!started) {
+            started = true;
+            out.append(contentStart);
+        }
+        out.append(piece);
+    };
     try {
-        text = compressCode(std::move(text));
+        kept = compressCodeUtf8(text, size);
         if (m_hasRules) {
             debugLine(u"Anonymizing file content for: " + path);
-            text = m_rules->apply(std::move(text), m_appliedRules);
+            if (m_rules->worksOnUtf8())
+                m_rules->applyUtf8(kept, m_appliedRules, write);
+            else
+                write(m_rules->apply(QString::fromUtf8(kept), m_appliedRules).toUtf8());
         }
     } catch (const std::exception& error) {
+        if (started)
+            throw;
         const QString reason = failureText(error);
         debugLine(u"Error compressing file " + path + u": " + reason);
         out.append(u"  [错误: 压缩代码时出错 " + reason + u"]\n");
+        kept = {};
     }
-    return text;
+    if (!started)
+        write(kept);
 }
 
 FileOutcome FileIntake::appendFileContent(DocumentWriter& out, const QString& path)
@@ -90,7 +109,6 @@ FileOutcome FileIntake::appendFileContent(DocumentWriter& out, const QString& pa
     // Only reading is guarded here: a failure of `out` itself must reach the caller.
     const bool compress = m_sendMode == SendMode::compressedAndAnonymized;
     QByteArrayView content; // the bytes without a byte-order mark
-    QString text;
     qint64 tooLargeSize = -1;
     FileOutcome outcome;
     try {
@@ -116,14 +134,7 @@ FileOutcome FileIntake::appendFileContent(DocumentWriter& out, const QString& pa
             content = m_bytes;
             if (content.startsWith(byteOrderMark))
                 content = content.sliced(byteOrderMark.size());
-            if (compress) {
-                std::optional<QString> decoded = decodeUtf8Strict(content);
-                if (!decoded) {
-                    outcome.skipped = SkipReason::notUtf8;
-                    throw Failure(u"文件不是有效的 UTF-8 编码"_qs);
-                }
-                text = *std::move(decoded);
-            } else if (!content.isValidUtf8()) {
+            if (compress ? !isValidUtf8Strict(content) : !content.isValidUtf8()) {
                 outcome.skipped = SkipReason::notUtf8;
                 throw Failure(u"文件不是有效的 UTF-8 编码"_qs);
             }
@@ -139,15 +150,15 @@ FileOutcome FileIntake::appendFileContent(DocumentWriter& out, const QString& pa
         return {SkipReason::tooLarge, tooLargeSize};
     }
 
-    if (compress)
-        text = compressAndAnonymize(out, path, std::move(text));
-
-    out.append(QByteArrayView("  --- File Content Start ---\n"));
-    // The original text goes out as the bytes read: valid UTF-8 is its own encoding.
-    if (compress)
-        out.append(text);
-    else
+    if (compress) {
+        // The buffer is ours: the text is compressed where it lies.
+        const qsizetype offset = content.data() - m_bytes.constData();
+        appendCompressed(out, path, m_bytes.data() + offset, content.size());
+    } else {
+        out.append(QByteArrayView("  --- File Content Start ---\n"));
+        // The original text goes out as the bytes read: valid UTF-8 is its own encoding.
         out.append(content);
+    }
     out.append(QByteArrayView("\n  --- File Content End ---\n"));
     return outcome;
 }

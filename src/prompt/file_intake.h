@@ -36,7 +36,7 @@ public:
     FileOutcome appendFileContent(DocumentWriter& out, const QString& path);
 
 private:
-    QString compressAndAnonymize(DocumentWriter& out, const QString& path, QString text);
+    void appendCompressed(DocumentWriter& out, const QString& path, char* text, qsizetype size);
     void debugLine(const QString& line);
 
     SendMode m_sendMode;

@@ -166,6 +166,14 @@ private slots:
             onePass += pass.isSinglePass();
             QCOMPARE(pass.apply(text, applied), expected);
             QCOMPARE(rowsOf(applied), rowsOf(expectedApplied));
+
+            // The same on the bytes, with the pieces written out as they come.
+            QVERIFY(pass.worksOnUtf8());
+            QList<AnonymizationRule> appliedToBytes{AnonymizationRule{u"2"_qs, u"before"_qs, u"B"_qs}};
+            QByteArray written;
+            pass.applyUtf8(text.toUtf8(), appliedToBytes, [&written](QByteArrayView piece) { written += piece; });
+            QCOMPARE(written, expected.toUtf8());
+            QCOMPARE(rowsOf(appliedToBytes), rowsOf(expectedApplied));
         }
         QVERIFY2(onePass > 300 && onePass < 2700, qPrintable(QString::number(onePass)));
     }

@@ -10,6 +10,18 @@
 
 using namespace tavrin;
 
+namespace {
+
+// The UTF-8 way, which works on the bytes in place.
+QString compressedAsUtf8(const QString& input)
+{
+    QByteArray bytes = input.toUtf8();
+    const QByteArrayView kept = compressCodeUtf8(bytes.data(), bytes.size());
+    return QString::fromUtf8(kept);
+}
+
+} // namespace
+
 class TestCompressCode : public QObject
 {
     Q_OBJECT
@@ -43,6 +55,7 @@ private slots:
         QFETCH(QString, input);
         QFETCH(QString, expected);
         QCOMPARE(compressCode(input), expected);
+        QCOMPARE(compressedAsUtf8(input), expected);
     }
 
     // Regex engines fail here: std::regex overflows its stack, QRegularExpression stops matching.
@@ -62,6 +75,7 @@ private slots:
         QFETCH(QString, input);
         QFETCH(QString, expected);
         QCOMPARE(compressCode(input), expected);
+        QCOMPARE(compressedAsUtf8(input), expected);
     }
 
     // The same steps written with JavaScript's regular expressions decide every case.
@@ -112,10 +126,12 @@ private slots:
         const QJsonArray expected = QJsonDocument::fromJson(process.readAllStandardOutput()).array();
         QCOMPARE(expected.size(), inputs.size());
         for (qsizetype i = 0; i < inputs.size(); ++i) {
-            const QString actual = compressCode(inputs[i]);
-            if (actual != expected[i].toString()) {
-                qWarning().noquote() << "input:" << QJsonDocument(QJsonArray{inputs[i]}).toJson(QJsonDocument::Compact);
-                QCOMPARE(actual, expected[i].toString());
+            for (const QString& actual : {compressCode(inputs[i]), compressedAsUtf8(inputs[i])}) {
+                if (actual != expected[i].toString()) {
+                    qWarning().noquote() << "input:"
+                                         << QJsonDocument(QJsonArray{inputs[i]}).toJson(QJsonDocument::Compact);
+                    QCOMPARE(actual, expected[i].toString());
+                }
             }
         }
     }

@@ -1,4 +1,6 @@
+#include "anonymize/apply_rules.h"
 #include "common/debug_console.h"
+#include "prompt/compress_code.h"
 #include "prompt/document_writer.h"
 #include "prompt/fake_file_source.h"
 #include "prompt/file_intake.h"
@@ -6,6 +8,7 @@
 #include "support/rule_rows.h"
 
 #include <QDir>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -34,6 +37,29 @@ QStringList idsOf(const QList<AnonymizationRule>& rules)
 QByteArray block(const QByteArray& content)
 {
     return "  --- File Content Start ---\n" + content + "\n  --- File Content End ---\n";
+}
+
+// What the compressed send mode is defined to give: the text decoded, compressed, and the
+// rules applied one after another, each on the result of the last.
+QByteArray compressedReference(const QByteArray& bytes, const QList<AnonymizationRule>& rules,
+                               QList<AnonymizationRule>& applied)
+{
+    QString text = compressCode(QString::fromUtf8(bytes.startsWith("\xEF\xBB\xBF") ? bytes.sliced(3) : bytes));
+    for (const AnonymizationRule& rule : rules) {
+        if (rule.originalString.trimmed().isEmpty() || !text.contains(rule.originalString))
+            continue;
+        text.replace(rule.originalString, rule.placeholder);
+        recordApplied(rule, applied);
+    }
+    return block(text.toUtf8());
+}
+
+QString randomText(QRandomGenerator& random, const QStringList& pieces, int count)
+{
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += pieces.at(random.bounded(pieces.size()));
+    return text;
 }
 
 const QByteArray notText = QStringLiteral("  (非文本文件或无法识别，已跳过内容)\n").toUtf8();
@@ -204,6 +230,63 @@ private slots:
             expectedConsole.append(line.arg(path));
         QCOMPARE(capture.lines(), expectedConsole);
         QCOMPARE(idsOf(appliedRules), applied);
+    }
+
+    // The compressed send mode works on the bytes; it gives what decoding, compressing and
+    // applying the rules one after another gives: for overlapping and chained rules,
+    // placeholders that hold other rules' originals, non-ASCII originals, and line separators,
+    // U+0085 and lone CRs around the matches.
+    void compressedIntakeAgreesWithTheReference_data()
+    {
+        QTest::addColumn<int>("seed");
+        QTest::addColumn<bool>("loneSurrogates");
+        QTest::newRow("rules of whole characters") << 4001 << false;
+        QTest::newRow("another draw") << 4002 << false;
+        QTest::newRow("a rule with half a surrogate pair") << 4003 << true;
+    }
+
+    void compressedIntakeAgreesWithTheReference()
+    {
+        QFETCH(int, seed);
+        QFETCH(bool, loneSurrogates);
+        const QStringList pieces{u"a"_qs,      u"b"_qs,      u"ab"_qs,     u"名字"_qs,   u"😀"_qs,
+                                 u" "_qs,      u"\t"_qs,     u"\n"_qs,     u"\r\n"_qs,   u"\r"_qs,
+                                 u"\n\n\n"_qs, u"  \n"_qs,   u"\u2028"_qs, u"\u0085"_qs, u"\u00a0"_qs,
+                                 u"\u3000"_qs, u"\ufeff"_qs, u"x"_qs,      u"é"_qs};
+        const QStringList originalPieces{u"a"_qs, u"b"_qs, u"名"_qs, u"字"_qs, u"😀"_qs, u" "_qs, u"é"_qs, u"x"_qs};
+        QRandomGenerator random(static_cast<quint32>(seed));
+        const PathRules& pathRules = PathRules::host();
+        for (int round = 0; round < 1500; ++round) {
+            QList<AnonymizationRule> rules;
+            const int count = static_cast<int>(random.bounded(1, 5));
+            for (int i = 0; i < count; ++i) {
+                QString original = randomText(random, originalPieces, static_cast<int>(random.bounded(1, 4)));
+                if (loneSurrogates && i == 0)
+                    original = QString(QChar(0xD83D));
+                const int kind = static_cast<int>(random.bounded(4));
+                const QString placeholder = kind == 0 ? QString() // joins its neighbours
+                    : kind == 1 ? randomText(random, originalPieces, 2) // may hold later originals
+                                : u"[P"_qs + QString::number(i) + u"]"_qs;
+                rules.append(AnonymizationRule{QString::number(random.bounded(3)), original, placeholder});
+            }
+            QByteArray bytes = randomText(random, pieces, static_cast<int>(random.bounded(0, 60))).toUtf8();
+            if (random.bounded(8) == 0)
+                bytes.prepend("\xEF\xBB\xBF");
+
+            test::FakeFileSource files(pathRules);
+            const QString path = pathRules.join(u"/p"_qs, u"f.c"_qs);
+            files.addFile(path, bytes);
+            QList<AnonymizationRule> expectedApplied;
+            const QByteArray expected = compressedReference(bytes, rules, expectedApplied);
+            QList<AnonymizationRule> applied;
+            DocumentWriter out;
+            _appendFileContent(out, path, SendMode::compressedAndAnonymized, rules, applied, files);
+            const QByteArray actual = out.takeBytes();
+            if (actual != expected)
+                qWarning().noquote() << "text:" << bytes.toPercentEncoding() << "rules:" << idsOf(rules);
+            QCOMPARE(actual, expected);
+            QCOMPARE(idsOf(applied), idsOf(expectedApplied));
+        }
     }
 
     void sizeLimit_data()

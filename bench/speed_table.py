@@ -1,0 +1,254 @@
+#!/usr/bin/env python3
+"""Prompt composition against the floor, side by side in one run, as one table.
+
+    python3 bench/speed_table.py                 # builds build/bench (Release) first
+    python3 bench/speed_table.py --baseline OTHER_BUILD --no-repomix --runs 7
+
+Inputs (made once, kept in --data, default /tmp/tavrin-speed):
+  synth    2,001 text files, about 55 MB: CRLF and LF, runs of blank lines, non-ASCII text,
+           hidden folders, the identifiers of the rules below at a realistic rate
+  include  a copy of /usr/include, every file the window would take as text
+Rules: bench/speed_rules.json, ten common identifiers (checksum, thread, buffer, ...) and ten
+rare strings (a company, a host, an address, an e-mail, ...); "rare" uses only the last ten.
+
+Rows: cat of the same files; tavrin-prompt in the original mode and compressed with the rules
+(and, with --baseline, another build's tavrin-prompt beside it); repomix plain and with its
+own compression (installed from the npm registry into /tmp by this script, never by the
+tests; --no-repomix leaves it out); compressCode on the bytes of a 5 MB file against the
+Node.js reference; the viewer's load of a 20 MB prompt (bench_panels); the peak memory of the
+compressed run on include. Every output goes to a file. Times are medians of --runs runs
+after one warm-up run (repomix: --repomix-runs, no warm-up); ratios are of those medians.
+"""
+
+import argparse
+import json
+import os
+import random
+import re
+import shutil
+import subprocess
+import sys
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+ROOT = HERE.parent
+sys.path.insert(0, str(HERE))
+import run_benchmarks as rb  # noqa: E402  timing, the selection rule, the Node.js reference
+import whole_program as wp  # noqa: E402  the repomix install
+
+RULES = HERE / "speed_rules.json"
+COMMON = ["checksum", "thread", "buffer", "parser", "offset", "length", "header", "socket", "handle", "config"]
+RARE_LINES = ["// (c) Nightjar Systems Ltd", "host = \"build.nightjar-internal.example\"", "addr = \"10.42.7.19\"",
+              "# contact: ops-oncall@nightjar.example", "key = env(\"NIGHTJAR_LICENSE_KEY\")",
+              "// 上海夜鹰科技有限公司 版权所有", "path = \"/srv/nightjar/secrets\"", "db = \"nightjar-prod-db-01\"",
+              "// Author: Wei Zhang <wzhang@nightjar.example>", "url = \"https://vault.nightjar.example/v1\""]
+WORDS = rb.WORDS + COMMON * 2 + ["checkState", "readHeader", "bufferSize", "threadPool", "lengthOf"]
+
+
+def synth_lines(rng, size):
+    lines = []
+    total = 0
+    while total < size:
+        roll = rng.random()
+        if roll < 0.07:
+            lines.extend([""] * rng.randrange(1, 5))
+            if rng.random() < 0.3:
+                lines.append("  \t ")
+        elif roll < 0.071:
+            lines.append(rng.choice(RARE_LINES))
+        indent = " " * (4 * rng.randrange(0, 5))
+        body = " ".join(rng.choice(WORDS) for _ in range(rng.randrange(1, 12)))
+        line = indent + body + (" " * rng.randrange(1, 3) if rng.random() < 0.12 else "")
+        lines.append(line)
+        total += len(line.encode()) + 1
+    return lines
+
+
+def make_synth(root: Path):
+    if (root / ".complete").exists():
+        return
+    if root.exists():
+        shutil.rmtree(root)
+    rng = random.Random(2001)
+    names = ["src", "lib", "docs", "tests", "net", "ui", "模块", "données", "core"]
+    folders = [root]
+    for _ in range(150):
+        parent = rng.choice(folders)
+        if len(parent.relative_to(root).parts) < 5:
+            folders.append(parent / (rng.choice(names) + str(rng.randrange(50))))
+    for hidden in [".git/objects/ab", ".vscode", ".qzr_prompts"]:
+        folders.append(root / hidden)
+    for folder in folders:
+        folder.mkdir(parents=True, exist_ok=True)
+    visible = [f for f in folders if not any(p.startswith(".") for p in f.relative_to(root).parts)]
+    extensions = [".c", ".h", ".cpp", ".py", ".js", ".ts", ".md", ".json", ".go", ".rs"]
+    for i in range(2001):
+        size = int(min(1_500_000, rng.lognormvariate(9.95, 0.75)))
+        newline = "\r\n" if rng.random() < 0.3 else "\n"
+        text = newline.join(synth_lines(rng, size)) + newline
+        (rng.choice(visible) / f"file{i}{rng.choice(extensions)}").write_text(text, encoding="utf-8", newline="")
+    for hidden in folders[-3:]:
+        (hidden / "ignored.txt").write_text("hidden\n")
+    (root / ".complete").write_text("")
+
+
+def copy_include(root: Path):
+    if (root / ".complete").exists():
+        return
+    if root.exists():
+        shutil.rmtree(root)
+    shutil.copytree("/usr/include", root, symlinks=True)
+    (root / ".complete").write_text("")
+
+
+def selection(root: Path):
+    return [f for f in rb.text_files(root) if os.path.isfile(f) and not os.path.islink(f)]
+
+
+def rules_file(data: Path, rare_only: bool):
+    rules = json.loads(RULES.read_text(encoding="utf-8"))
+    path = data / ("rules-rare.json" if rare_only else "rules-all.json")
+    path.write_text(json.dumps(rules[10:] if rare_only else rules, ensure_ascii=False), encoding="utf-8")
+    return path
+
+
+def build(folder: Path):
+    subprocess.run(["cmake", "-S", str(ROOT), "-B", str(folder), "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
+                    "-DTAVRIN_BUILD_BENCH=ON", "-DTAVRIN_BUILD_TESTS=OFF"], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", str(folder), "--target", "tavrin-prompt", "bench_compress_code",
+                    "bench_panels"], check=True, stdout=subprocess.DEVNULL)
+
+
+def ms(timing):
+    return f"{timing.wall * 1e3:,.0f} ms"
+
+
+def viewer_load(build_dir: Path, data: Path):
+    """The viewer's load of a 20 MB prompt: (all of it shown, longest input wait) in ms."""
+    program = rb.find_program(build_dir, "bench_panels")
+    output = subprocess.run([str(program), "--files", "200", "--runs", "5", "--data", str(data / "panels")],
+                            capture_output=True, text=True, check=True, env={**os.environ,
+                                                                             "QT_QPA_PLATFORM": "offscreen"}).stdout
+    figures = {}
+    for line in output.splitlines():
+        match = re.match(r"(.*?)\s{2,}([\d.]+)", line)
+        if match:
+            figures[match.group(1).strip()] = float(match.group(2))
+    return (figures.get("load the prompt: all of it in the viewer"),
+            figures.get("load the prompt: longest wait of an input event"))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--build", type=Path, default=ROOT / "build" / "bench")
+    parser.add_argument("--no-build", action="store_true", help="use --build as it is")
+    parser.add_argument("--baseline", type=Path, help="another build whose tavrin-prompt runs beside")
+    parser.add_argument("--data", type=Path, default=Path("/tmp/tavrin-speed"))
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--no-repomix", action="store_true")
+    parser.add_argument("--repomix-runs", type=int, default=1)
+    args = parser.parse_args()
+
+    if not args.no_build:
+        print(f"building {args.build} ...", flush=True)
+        build(args.build)
+    prompt = str(rb.find_program(args.build, "tavrin-prompt"))
+    baseline = str(rb.find_program(args.baseline, "tavrin-prompt")) if args.baseline else None
+    data = args.data.resolve()
+    data.mkdir(parents=True, exist_ok=True)
+    out = data / "out.txt"
+
+    print("making the inputs ...", flush=True)
+    projects = {"synth": data / "synth", "include": data / "include"}
+    make_synth(projects["synth"])
+    copy_include(projects["include"])
+    files = {name: selection(root) for name, root in projects.items()}
+    for name, selected in files.items():
+        print(f"  {name}: {len(selected):,} files, {sum(os.path.getsize(f) for f in selected) / 1e6:.0f} MB")
+    all_rules = rules_file(data, rare_only=False)
+    rare_rules = rules_file(data, rare_only=True)
+
+    def command(program, name, rules):
+        base = [program, "--root", str(projects[name]), "--question", "q"]
+        if rules:
+            base += ["--send", "compressedAndAnonymized", "--rules", str(rules)]
+        return base + files[name]
+
+    cases = [("original mode, synth", "synth", None, 1.1), ("original mode, include", "include", None, 1.1),
+             ("compressed + 20 rules, synth", "synth", all_rules, 2.0),
+             ("compressed + 20 rules, include", "include", all_rules, 2.0),
+             ("compressed + 10 rare rules, synth", "synth", rare_rules, 1.5)]
+    cats = {}
+    rows = []
+    for label, name, rules, target in cases:
+        if name not in cats:
+            cats[name] = rb.timed(["cat", *files[name]], out, args.runs)
+        ours = rb.timed(command(prompt, name, rules), out, args.runs)
+        theirs = rb.timed(command(baseline, name, rules), out, args.runs) if baseline else None
+        rows.append((label, cats[name], ours, theirs, target))
+        print(f"  {label}: done", flush=True)
+
+    repomix_rows = []
+    repomix = None if args.no_repomix else wp.install_repomix()
+    if repomix:
+        scratch = data / "repomix"
+        scratch.mkdir(exist_ok=True)
+        for label, extra in (("repomix, synth", []), ("repomix --compress, synth", ["--compress"])):
+            try:
+                wall = wp.median_wall([str(repomix), str(projects["synth"]), "-o", str(scratch / "r.xml"), *extra],
+                                      scratch / "log.txt", args.repomix_runs, cwd=scratch, timeout=1800,
+                                      warm_up=False)
+                repomix_rows.append((label, wall))
+            except (subprocess.SubprocessError, OSError) as error:
+                repomix_rows.append((label + f" (failed: {type(error).__name__})", None))
+
+    five = data / "five_megabytes.txt"
+    if not five.exists():
+        lines = synth_lines(random.Random(5), 5_000_000)
+        five.write_text("\r\n".join(lines[: len(lines) // 2]) + "\n" + "\n".join(lines[len(lines) // 2:]),
+                        encoding="utf-8", newline="")
+    bench_program = rb.find_program(args.build, "bench_compress_code")
+    result = subprocess.run([str(bench_program), str(five), "--benchmark_format=json"], capture_output=True,
+                            check=True)
+    ours_ms = {b["name"]: b["real_time"] for b in json.loads(result.stdout)["benchmarks"]}
+    node_ms = float(subprocess.run(["node", str(rb.REFERENCE_JS), "--time", str(five), str(args.runs)],
+                                   capture_output=True, check=True, text=True).stdout)
+
+    peak = rb.peak_memory(command(prompt, "include", all_rules), out)
+    document = out.stat().st_size
+    shown, stall = viewer_load(args.build, data)
+
+    print(f"\nmedians of {args.runs} runs, wall time; ratio = tavrin-prompt / cat")
+    header = f"{'work':<36} {'cat':>9} {'tavrin':>9} {'ratio':>7} {'target':>8}"
+    if baseline:
+        header += f" {'baseline':>9} {'ratio':>7}"
+    print(header)
+    missed = False
+    for label, cat, ours, theirs, target in rows:
+        ratio = ours.wall / cat.wall
+        missed |= ratio > target
+        line = f"{label:<36} {ms(cat):>9} {ms(ours):>9} {ratio:>6.2f}x {'<= ' + str(target) + 'x':>8}"
+        line += "" if ratio <= target else "  MISSED"
+        if theirs:
+            line += f" {ms(theirs):>9} {theirs.wall / cat.wall:>6.2f}x"
+        print(line)
+    synth_cat = cats["synth"].wall
+    for label, wall in repomix_rows:
+        print(f"{label:<36} {synth_cat * 1e3:>7,.0f} ms " + (f"{wall * 1e3:>7,.0f} ms {wall / synth_cat:>6.1f}x"
+                                                             if wall else "      --"))
+    speedup = node_ms / ours_ms["compressCodeUtf8"]
+    missed |= speedup < 50
+    print(f"{'compressCode 5 MB, on the bytes':<36} node {node_ms:,.1f} ms, ours {ours_ms['compressCodeUtf8']:.1f} ms:"
+          f" {speedup:.0f}x faster (target >= 50x){'' if speedup >= 50 else '  MISSED'}"
+          f"; through UTF-16 {ours_ms['compressCode']:.1f} ms")
+    limit = 2.5 * document + 60e6
+    missed |= peak > limit
+    print(f"{'peak memory, compressed include':<36} {peak / 1e6:.0f} MB for a {document / 1e6:.0f} MB document"
+          f" (limit {limit / 1e6:.0f} MB){'' if peak <= limit else '  MISSED'}")
+    if shown is not None:
+        print(f"{'viewer, 20 MB prompt':<36} shown whole in {shown:.0f} ms, longest input wait {stall:.0f} ms")
+    return 1 if missed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

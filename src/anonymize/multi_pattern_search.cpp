@@ -1,0 +1,165 @@
+#include "anonymize/multi_pattern_search.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace tavrin {
+
+namespace {
+
+constexpr size_t filterWords = 65536 / 64;
+constexpr qsizetype longestWindow = 255; // a shift fits in a byte
+
+// The slot of two units at a window's end: exact for bytes; for UTF-16, pairs of ASCII
+// characters get a slot each.
+inline quint32 blockIndex(char before, char last)
+{
+    return quint32(static_cast<unsigned char>(before)) << 8 | static_cast<unsigned char>(last);
+}
+
+inline quint32 blockIndex(char16_t before, char16_t last)
+{
+    return (quint32(before) << 7 ^ quint32(last)) & 0xFFFF;
+}
+
+inline quint64 unitValue(char unit)
+{
+    return static_cast<unsigned char>(unit);
+}
+
+inline quint64 unitValue(char16_t unit)
+{
+    return unit;
+}
+
+// A 16-bit hash of the first `count` (1 to 4) units at `text`.
+template <typename Char>
+inline quint32 prefixHash(const Char* text, int count)
+{
+    quint64 key = 0;
+    for (int i = 0; i < count; ++i)
+        key = key << 16 | unitValue(text[i]);
+    return static_cast<quint32>((key * 0x9E3779B97F4A7C15ull) >> 48);
+}
+
+inline bool testBit(const std::vector<quint64>& bits, quint32 index)
+{
+    return (bits[index >> 6] >> (index & 63)) & 1u;
+}
+
+inline void setBit(std::vector<quint64>& bits, quint32 index)
+{
+    bits[index >> 6] |= quint64(1) << (index & 63);
+}
+
+} // namespace
+
+template <typename Char>
+MultiPatternSearch<Char>::MultiPatternSearch(std::vector<std::basic_string_view<Char>> patterns)
+    : m_patterns(std::move(patterns))
+{
+    if (m_patterns.empty())
+        return;
+    for (const auto& pattern : m_patterns) {
+        const int count = static_cast<int>(std::min<size_t>(pattern.size(), 4));
+        if (m_starts[count - 1].empty()) {
+            m_starts[count - 1].assign(filterWords, 0);
+            m_prefixLengths.push_back(count);
+        }
+        setBit(m_starts[count - 1], prefixHash(pattern.data(), count));
+    }
+
+    qsizetype shortest = std::numeric_limits<qsizetype>::max();
+    for (const auto& pattern : m_patterns)
+        shortest = std::min(shortest, static_cast<qsizetype>(pattern.size()));
+    if (shortest < 2)
+        return;
+    m_window = std::min(shortest, longestWindow);
+    m_shifts.assign(65536, static_cast<quint8>(m_window - 1));
+    for (const auto& pattern : m_patterns) {
+        for (qsizetype last = 1; last < m_window; ++last) {
+            quint8& shift = m_shifts[blockIndex(pattern[last - 1], pattern[last])];
+            shift = std::min(shift, static_cast<quint8>(m_window - 1 - last));
+        }
+    }
+    m_blockStart.assign(65536 + 1, 0);
+    std::vector<quint32> ends;
+    for (const auto& pattern : m_patterns) {
+        ends.push_back(blockIndex(pattern[m_window - 2], pattern[m_window - 1]));
+        ++m_blockStart[ends.back() + 1];
+    }
+    for (size_t block = 1; block < m_blockStart.size(); ++block)
+        m_blockStart[block] += m_blockStart[block - 1];
+    m_blockPatterns.resize(m_patterns.size());
+    std::vector<quint32> filled(m_blockStart.begin(), m_blockStart.end() - 1);
+    for (size_t i = 0; i < m_patterns.size(); ++i) // in pattern order within each block
+        m_blockPatterns[filled[ends[i]]++] = static_cast<qsizetype>(i);
+}
+
+template <typename Char>
+inline void MultiPatternSearch<Char>::matchPattern(std::basic_string_view<Char> text, qsizetype position,
+                                                   qsizetype index, Matches& matches) const
+{
+    const auto& pattern = m_patterns[static_cast<size_t>(index)];
+    const Char* here = text.data() + position;
+    if (pattern.front() == here[0] && pattern.size() <= text.size() - static_cast<size_t>(position)
+        && std::memcmp(here, pattern.data(), pattern.size() * sizeof(Char)) == 0) {
+        matches.byPattern[static_cast<size_t>(index)].push_back(position);
+        matches.byPosition.push_back({position, position + static_cast<qsizetype>(pattern.size()), index});
+    }
+}
+
+// The patterns that occur at `position`.
+template <typename Char>
+inline void MultiPatternSearch<Char>::findMatchesAt(std::basic_string_view<Char> text, qsizetype position,
+                                                    Matches& matches) const
+{
+    for (size_t i = 0; i < m_patterns.size(); ++i)
+        matchPattern(text, position, static_cast<qsizetype>(i), matches);
+}
+
+template <typename Char>
+typename MultiPatternSearch<Char>::Matches MultiPatternSearch<Char>::findAll(std::basic_string_view<Char> text) const
+{
+    Matches matches;
+    matches.byPattern.resize(m_patterns.size());
+    if (m_patterns.empty())
+        return matches;
+    const Char* units = text.data();
+    const qsizetype size = static_cast<qsizetype>(text.size());
+
+    if (m_window > 0) {
+        // A window ending in two units that no pattern holds within its first `m_window`
+        // units cannot overlap the start of a match: it moves on at once.
+        for (qsizetype end = m_window - 1; end < size;) {
+            const quint8 shift = m_shifts[blockIndex(units[end - 1], units[end])];
+            if (shift != 0) {
+                end += shift;
+                continue;
+            }
+            // Only the patterns whose window ends in this block can start here.
+            const quint32 block = blockIndex(units[end - 1], units[end]);
+            for (quint32 i = m_blockStart[block]; i < m_blockStart[block + 1]; ++i)
+                matchPattern(text, end - m_window + 1, m_blockPatterns[i], matches);
+            ++end;
+        }
+        return matches;
+    }
+
+    for (qsizetype position = 0; position < size; ++position) {
+        const qsizetype left = size - position;
+        for (const int count : m_prefixLengths) {
+            if (count <= left && testBit(m_starts[count - 1], prefixHash(units + position, count))) {
+                findMatchesAt(text, position, matches);
+                break;
+            }
+        }
+    }
+    return matches;
+}
+
+template class MultiPatternSearch<char>;
+template class MultiPatternSearch<char16_t>;
+
+} // namespace tavrin

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QtGlobal>
+#include <string_view>
+#include <vector>
+
+namespace tavrin {
+
+// Every place where any of a few patterns occurs in a text, overlapping ones included, in
+// one pass. For UTF-16 text (`char16_t`) or UTF-8 bytes (`char`); patterns are never empty.
+//
+// When every pattern has two code units or more, the text is searched a window at a time
+// (Wu and Manber's multi-pattern search): the window holds the first `m_window` units of a
+// possible match, and the two units at its end tell how far it can move without passing
+// over the start of any match. Shorter patterns are looked for at every place, through a
+// filter of their first units.
+template <typename Char>
+class MultiPatternSearch
+{
+public:
+    struct Match
+    {
+        qsizetype start;
+        qsizetype end;
+        qsizetype pattern;
+    };
+    struct Matches
+    {
+        std::vector<std::vector<qsizetype>> byPattern; // where each pattern starts, in order
+        std::vector<Match> byPosition; // all of them, in the order of the text
+    };
+
+    MultiPatternSearch() = default;
+    explicit MultiPatternSearch(std::vector<std::basic_string_view<Char>> patterns);
+
+    Matches findAll(std::basic_string_view<Char> text) const;
+
+private:
+    void findMatchesAt(std::basic_string_view<Char> text, qsizetype position, Matches& matches) const;
+    void matchPattern(std::basic_string_view<Char> text, qsizetype position, qsizetype pattern, Matches& matches) const;
+
+    std::vector<std::basic_string_view<Char>> m_patterns;
+    // Where a match may begin: for patterns of one, two, three and four or more units, a bit
+    // by a hash of their first (up to four) units.
+    std::vector<quint64> m_starts[4];
+    std::vector<int> m_prefixLengths; // the prefix lengths in use
+    qsizetype m_window = 0; // 0: no window search
+    std::vector<quint8> m_shifts;
+    // The patterns whose window ends in each block: those of block b are
+    // m_blockPatterns[m_blockStart[b] .. m_blockStart[b + 1]).
+    std::vector<quint32> m_blockStart;
+    std::vector<qsizetype> m_blockPatterns;
+};
+
+extern template class MultiPatternSearch<char>;
+extern template class MultiPatternSearch<char16_t>;
+
+} // namespace tavrin
