@@ -2,6 +2,7 @@
 
 #include "common/failure.h"
 #include "common/regular_file.h"
+#include "common/utf8_validation.h"
 
 #include <QCoreApplication>
 #include <QStringDecoder>
@@ -45,43 +46,9 @@ qsizetype validUtf8SequenceLength(const unsigned char* data, qsizetype size, qsi
     return length;
 }
 
-namespace {
-
-bool isValidUtf8(const unsigned char* data, qsizetype size)
-{
-    qsizetype i = 0;
-    while (i < size) {
-        // Runs of ASCII are the common case in source files: 32 bytes at a time, which the
-        // compiler turns into vector loads.
-        while (i + 32 <= size) {
-            quint64 words[4];
-            std::memcpy(words, data + i, sizeof words);
-            if ((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080ULL)
-                break;
-            i += 32;
-        }
-        while (i + 8 <= size) {
-            quint64 word;
-            std::memcpy(&word, data + i, sizeof word);
-            if (word & 0x8080808080808080ULL)
-                break;
-            i += 8;
-        }
-        if (i >= size)
-            break;
-        const qsizetype length = validUtf8SequenceLength(data, size, i);
-        if (length == 0)
-            return false;
-        i += length;
-    }
-    return true;
-}
-
-} // namespace
-
 bool isValidUtf8Strict(QByteArrayView bytes)
 {
-    return isValidUtf8(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    return isValidUtf8Bytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }
 
 std::optional<QString> decodeUtf8Strict(QByteArrayView bytes)
@@ -89,7 +56,7 @@ std::optional<QString> decodeUtf8Strict(QByteArrayView bytes)
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes = bytes.sliced(3);
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-    if (!isValidUtf8(data, bytes.size()))
+    if (!isValidUtf8Bytes(data, bytes.size()))
         return std::nullopt;
     // The decoder would drop a second byte-order mark too; that one is content.
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
@@ -101,7 +68,7 @@ QByteArray readUtf8FileBytes(const QString& path)
     QByteArray bytes = readExistingRegularFile(path);
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
-    if (!isValidUtf8(reinterpret_cast<const unsigned char*>(bytes.constData()), bytes.size()))
+    if (!isValidUtf8Bytes(reinterpret_cast<const unsigned char*>(bytes.constData()), bytes.size()))
         throw Failure(u"文件不是有效的 UTF-8 编码: "_qs + path);
     return bytes;
 }

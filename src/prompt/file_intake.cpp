@@ -134,7 +134,7 @@ FileOutcome FileIntake::appendFileContent(DocumentWriter& out, const QString& pa
             content = m_bytes;
             if (content.startsWith(byteOrderMark))
                 content = content.sliced(byteOrderMark.size());
-            if (compress ? !isValidUtf8Strict(content) : !content.isValidUtf8()) {
+            if (!isValidUtf8Strict(content)) {
                 outcome.skipped = SkipReason::notUtf8;
                 throw Failure(u"文件不是有效的 UTF-8 编码"_qs);
             }

@@ -3,11 +3,13 @@
 #include "common/file_names.h"
 #include "common/json_text.h"
 #include "common/utf8_text.h"
+#include "common/utf8_validation.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -48,6 +50,50 @@ private Q_SLOTS:
         QCOMPARE(decoded.has_value(), valid);
         if (valid)
             QCOMPARE(*decoded, text);
+    }
+
+    // The check sixteen bytes at a time agrees with the one a sequence at a time, at every
+    // place a sequence can sit in a block and across block ends, valid or not, and with Qt's.
+    void vectorCheckAgreesWithTheSequenceCheck()
+    {
+        const QList<QByteArray> pieces{"a",
+                                       "\n",
+                                       "\xC3\xA9",
+                                       "\xE4\xB8\xAD",
+                                       "\xF0\x9F\x98\x80",
+                                       "\xED\x9F\xBF",
+                                       "\xEF\xBF\xBF",
+                                       "\xF4\x8F\xBF\xBF",
+                                       "\x80",
+                                       "\xC2",
+                                       "\xE4\xB8",
+                                       "\xF0\x9F\x98",
+                                       "\xED\xA0\x80",
+                                       "\xC0\x80",
+                                       "\xE0\x80\x80",
+                                       "\xF0\x80\x80\x80",
+                                       "\xF4\x90\x80\x80",
+                                       "\xF8",
+                                       "\xFF",
+                                       "\xC1\xBF",
+                                       "\xE0\x9F\xBF"};
+        QRandomGenerator random(1605);
+        int valid = 0;
+        for (int round = 0; round < 200000; ++round) {
+            QByteArray bytes;
+            const int count = static_cast<int>(random.bounded(0, 40));
+            for (int k = 0; k < count; ++k)
+                bytes += pieces.at(random.bounded(random.bounded(4) ? 7 : pieces.size()));
+            if (random.bounded(3) == 0 && !bytes.isEmpty())
+                bytes[random.bounded(bytes.size())] = static_cast<char>(random.bounded(256));
+            const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
+            const bool expected = tavrin::isValidUtf8BytesOneByOne(data, bytes.size());
+            valid += expected;
+            if (tavrin::isValidUtf8Bytes(data, bytes.size()) != expected
+                || QByteArrayView(bytes).isValidUtf8() != expected)
+                QFAIL(qPrintable(u"disagree on "_qs + QString::fromLatin1(bytes.toHex())));
+        }
+        QVERIFY(valid > 20000 && valid < 180000);
     }
 
     // Every byte string a file system may hold comes back as the same bytes; valid UTF-8
