@@ -53,8 +53,16 @@ TAVRIN_FUZZ_ENTRY(applyRules)
     if (!expected)
         return 0;
     QList<tavrin::AnonymizationRule> applied;
-    const QString result = tavrin::AnonymizationPass(rules).apply(text, applied);
+    const tavrin::AnonymizationPass pass(rules);
+    const QString result = pass.apply(text, applied);
     tavrin::fuzz::check(result == *expected, "the rules give what applying them one after another gives");
+    if (pass.worksOnUtf8()) {
+        QByteArray written;
+        QList<tavrin::AnonymizationRule> appliedToBytes;
+        pass.applyUtf8(text.toUtf8(), appliedToBytes, [&written](QByteArrayView piece) { written += piece; });
+        tavrin::fuzz::check(written == expected->toUtf8(), "the bytes give the same text");
+        tavrin::fuzz::check(appliedToBytes.size() == applied.size(), "the bytes note the same rules");
+    }
     tavrin::fuzz::check(applied.size() == expectedApplied.size(), "the same rules are noted");
     for (qsizetype i = 0; i < applied.size(); ++i)
         tavrin::fuzz::check(applied[i].placeholder == expectedApplied[i].placeholder, "the notes keep their order");
