@@ -125,7 +125,8 @@ __attribute__((target("ssse3"))) bool isValidUtf8Vectors(const unsigned char* da
     }
     // The rest, and after it ASCII, which shows a sequence cut short at the end.
     alignas(16) unsigned char last[16] = {};
-    std::memcpy(last, data + i, static_cast<size_t>(size - i));
+    if (size > i)
+        std::memcpy(last, data + i, static_cast<size_t>(size - i));
     check(_mm_load_si128(reinterpret_cast<const __m128i*>(last)));
     if (size - i > 13) // the padding may be too short to show every cut sequence
         check(_mm_setzero_si128());
