@@ -6,7 +6,7 @@
 
 Inputs (made once, kept in --data, default /tmp/tavrin-speed):
   synth    2,001 text files, about 55 MB: CRLF and LF, runs of blank lines, non-ASCII text,
-           hidden folders, the identifiers of the rules below at a realistic rate
+           hidden folders, the identifiers of the rules below in one word of about 33
   include  a copy of /usr/include, every file the window would take as text
 Rules: bench/speed_rules.json, ten common identifiers (checksum, thread, buffer, ...) and ten
 rare strings (a company, a host, an address, an e-mail, ...); "rare" uses only the last ten.
@@ -42,7 +42,8 @@ RARE_LINES = ["// (c) Nightjar Systems Ltd", "host = \"build.nightjar-internal.e
               "# contact: ops-oncall@nightjar.example", "key = env(\"NIGHTJAR_LICENSE_KEY\")",
               "// 上海夜鹰科技有限公司 版权所有", "path = \"/srv/nightjar/secrets\"", "db = \"nightjar-prod-db-01\"",
               "// Author: Wei Zhang <wzhang@nightjar.example>", "url = \"https://vault.nightjar.example/v1\""]
-WORDS = rb.WORDS + COMMON * 2 + ["checkState", "readHeader", "bufferSize", "threadPool", "lengthOf"]
+WORDS = rb.WORDS
+COMMON_RATE = 0.03  # one word in about 33: several times as dense as in /usr/include
 
 
 def synth_lines(rng, size):
@@ -57,7 +58,8 @@ def synth_lines(rng, size):
         elif roll < 0.071:
             lines.append(rng.choice(RARE_LINES))
         indent = " " * (4 * rng.randrange(0, 5))
-        body = " ".join(rng.choice(WORDS) for _ in range(rng.randrange(1, 12)))
+        body = " ".join(rng.choice(COMMON) if rng.random() < COMMON_RATE else rng.choice(WORDS)
+                        for _ in range(rng.randrange(1, 12)))
         line = indent + body + (" " * rng.randrange(1, 3) if rng.random() < 0.12 else "")
         lines.append(line)
         total += len(line.encode()) + 1

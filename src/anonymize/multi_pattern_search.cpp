@@ -1,8 +1,10 @@
 #include "anonymize/multi_pattern_search.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace tavrin {
 
@@ -11,11 +13,15 @@ namespace {
 constexpr size_t filterWords = 65536 / 64;
 constexpr qsizetype longestWindow = 255; // a shift fits in a byte
 
-// The slot of two units at a window's end: exact for bytes; for UTF-16, pairs of ASCII
-// characters get a slot each.
+// The slot of two units at a window's end. The search waits on one look-up of the shift table
+// after another, so the table is kept small enough for the processor's first-level cache:
+// 4,096 slots for bytes. For UTF-16, pairs of ASCII characters get a slot each.
+template <typename Char>
+constexpr quint32 blockSlots = std::is_same_v<Char, char> ? 4096 : 65536;
+
 inline quint32 blockIndex(char before, char last)
 {
-    return quint32(static_cast<unsigned char>(before)) << 8 | static_cast<unsigned char>(last);
+    return (quint32(static_cast<unsigned char>(before)) << 4 ^ static_cast<unsigned char>(last)) & 0xFFF;
 }
 
 inline quint32 blockIndex(char16_t before, char16_t last)
@@ -76,14 +82,14 @@ MultiPatternSearch<Char>::MultiPatternSearch(std::vector<std::basic_string_view<
     if (shortest < 2)
         return;
     m_window = std::min(shortest, longestWindow);
-    m_shifts.assign(65536, static_cast<quint8>(m_window - 1));
+    m_shifts.assign(blockSlots<Char>, static_cast<quint8>(m_window - 1));
     for (const auto& pattern : m_patterns) {
         for (qsizetype last = 1; last < m_window; ++last) {
             quint8& shift = m_shifts[blockIndex(pattern[last - 1], pattern[last])];
             shift = std::min(shift, static_cast<quint8>(m_window - 1 - last));
         }
     }
-    m_blockStart.assign(65536 + 1, 0);
+    m_blockStart.assign(blockSlots<Char> + 1, 0);
     std::vector<quint32> ends;
     for (const auto& pattern : m_patterns) {
         ends.push_back(blockIndex(pattern[m_window - 2], pattern[m_window - 1]));
@@ -119,6 +125,63 @@ inline void MultiPatternSearch<Char>::findMatchesAt(std::basic_string_view<Char>
         matchPattern(text, position, static_cast<qsizetype>(i), matches);
 }
 
+// A window ending in two units that no pattern holds within its first `m_window` units cannot
+// overlap the start of a match: it moves on at once. Each step waits for the look-up of the
+// step before, so a long text is cut into four lanes, searched in step with each other: the
+// processor then works on four look-ups at a time. A lane ends where the next one begins.
+template <typename Char>
+void MultiPatternSearch<Char>::windowSearch(std::basic_string_view<Char> text, Matches& matches) const
+{
+    constexpr int laneCount = 4;
+    const Char* units = text.data();
+    const qsizetype size = static_cast<qsizetype>(text.size());
+    const qsizetype firstEnd = m_window - 1;
+    const qsizetype laneLength = size > 4096 ? (size - firstEnd) / laneCount : size;
+    qsizetype ends[laneCount];
+    qsizetype limits[laneCount];
+    for (int lane = 0; lane < laneCount; ++lane) {
+        ends[lane] = std::min(size, firstEnd + lane * laneLength);
+        limits[lane] = lane + 1 == laneCount ? size : std::min(size, firstEnd + (lane + 1) * laneLength);
+    }
+    std::array<Matches, laneCount> laneMatches;
+    laneMatches[0] = std::move(matches);
+    for (int lane = 1; lane < laneCount; ++lane)
+        laneMatches[lane].byPattern.resize(m_patterns.size());
+
+    const auto step = [&](int lane) {
+        qsizetype& end = ends[lane];
+        const quint32 block = blockIndex(units[end - 1], units[end]);
+        const quint8 shift = m_shifts[block];
+        if (shift != 0) {
+            end += shift;
+            return;
+        }
+        // Only the patterns whose window ends in this slot can start here.
+        for (quint32 i = m_blockStart[block]; i < m_blockStart[block + 1]; ++i)
+            matchPattern(text, end - m_window + 1, m_blockPatterns[i], laneMatches[lane]);
+        ++end;
+    };
+    while (ends[0] < limits[0] && ends[1] < limits[1] && ends[2] < limits[2] && ends[3] < limits[3]) {
+        step(0);
+        step(1);
+        step(2);
+        step(3);
+    }
+    for (int lane = 0; lane < laneCount; ++lane) {
+        while (ends[lane] < limits[lane])
+            step(lane);
+    }
+
+    matches = std::move(laneMatches[0]);
+    for (int lane = 1; lane < laneCount; ++lane) {
+        const Matches& more = laneMatches[lane];
+        matches.byPosition.insert(matches.byPosition.end(), more.byPosition.begin(), more.byPosition.end());
+        for (size_t pattern = 0; pattern < m_patterns.size(); ++pattern)
+            matches.byPattern[pattern].insert(matches.byPattern[pattern].end(), more.byPattern[pattern].begin(),
+                                              more.byPattern[pattern].end());
+    }
+}
+
 template <typename Char>
 typename MultiPatternSearch<Char>::Matches MultiPatternSearch<Char>::findAll(std::basic_string_view<Char> text) const
 {
@@ -130,20 +193,7 @@ typename MultiPatternSearch<Char>::Matches MultiPatternSearch<Char>::findAll(std
     const qsizetype size = static_cast<qsizetype>(text.size());
 
     if (m_window > 0) {
-        // A window ending in two units that no pattern holds within its first `m_window`
-        // units cannot overlap the start of a match: it moves on at once.
-        for (qsizetype end = m_window - 1; end < size;) {
-            const quint8 shift = m_shifts[blockIndex(units[end - 1], units[end])];
-            if (shift != 0) {
-                end += shift;
-                continue;
-            }
-            // Only the patterns whose window ends in this block can start here.
-            const quint32 block = blockIndex(units[end - 1], units[end]);
-            for (quint32 i = m_blockStart[block]; i < m_blockStart[block + 1]; ++i)
-                matchPattern(text, end - m_window + 1, m_blockPatterns[i], matches);
-            ++end;
-        }
+        windowSearch(text, matches);
         return matches;
     }
 

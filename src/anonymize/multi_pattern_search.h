@@ -36,6 +36,7 @@ public:
     Matches findAll(std::basic_string_view<Char> text) const;
 
 private:
+    void windowSearch(std::basic_string_view<Char> text, Matches& matches) const;
     void findMatchesAt(std::basic_string_view<Char> text, qsizetype position, Matches& matches) const;
     void matchPattern(std::basic_string_view<Char> text, qsizetype position, qsizetype pattern, Matches& matches) const;
 
@@ -46,7 +47,7 @@ private:
     std::vector<int> m_prefixLengths; // the prefix lengths in use
     qsizetype m_window = 0; // 0: no window search
     std::vector<quint8> m_shifts;
-    // The patterns whose window ends in each block: those of block b are
+    // The patterns whose window ends in each block slot: those of slot b are
     // m_blockPatterns[m_blockStart[b] .. m_blockStart[b + 1]).
     std::vector<quint32> m_blockStart;
     std::vector<qsizetype> m_blockPatterns;
