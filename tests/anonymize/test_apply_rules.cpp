@@ -177,6 +177,32 @@ private slots:
         }
         QVERIFY2(onePass > 300 && onePass < 2700, qPrintable(QString::number(onePass)));
     }
+
+    // Long texts are searched in lanes that meet at arbitrary places: matches across every
+    // meeting point, and at the very ends, are found once and in order.
+    void longTextsGiveWhatOneAfterAnotherGives()
+    {
+        const QStringList pieces{u"ab"_qs, u"abc"_qs, u"名字"_qs, u" "_qs, u"\n"_qs, u"x"_qs, u"😀"_qs, u"cab"_qs};
+        QRandomGenerator random(7219);
+        for (int round = 0; round < 40; ++round) {
+            QList<AnonymizationRule> rules;
+            for (int i = 0; i < 4; ++i) {
+                const QString original = randomText(random, pieces, static_cast<int>(random.bounded(2, 5)));
+                rules.append(AnonymizationRule{QString::number(i), original, u"<"_qs + QString::number(i) + u">"_qs});
+            }
+            const QString text = randomText(random, pieces, static_cast<int>(random.bounded(2000, 20000)));
+            QList<AnonymizationRule> expectedApplied;
+            const QString expected = applyOneAfterAnother(text, rules, expectedApplied);
+            const AnonymizationPass pass(rules);
+            QList<AnonymizationRule> applied;
+            QCOMPARE(pass.apply(text, applied), expected);
+            QByteArray written;
+            QList<AnonymizationRule> appliedToBytes;
+            pass.applyUtf8(text.toUtf8(), appliedToBytes, [&written](QByteArrayView piece) { written += piece; });
+            QCOMPARE(written, expected.toUtf8());
+            QCOMPARE(rowsOf(appliedToBytes), rowsOf(expectedApplied));
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestApplyRules)
