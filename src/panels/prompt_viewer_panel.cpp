@@ -102,12 +102,16 @@ PromptViewerPanel::PromptViewerPanel(MyHomePageState& state, QWidget* parent)
     QPalette budgetPalette = m_promptBudgetLabel->palette();
     budgetPalette.setColor(QPalette::WindowText, QColor(0x75, 0x75, 0x75));
     m_promptBudgetLabel->setPalette(budgetPalette);
-    m_promptBudgetLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_promptBudgetLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // A line of its own: beside the title it would be cut in a narrow panel. Its room stays
+    // while there is no prompt, so that the text does not jump when one is shown.
+    QSizePolicy budgetRoom(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    budgetRoom.setRetainSizeWhenHidden(true);
+    m_promptBudgetLabel->setSizePolicy(budgetRoom);
     header->addWidget(title);
-    header->addWidget(m_promptBudgetLabel, 1);
+    header->addStretch(1);
     header->addWidget(m_copyButton);
     column->addLayout(header);
+    column->addWidget(m_promptBudgetLabel);
 
     column->addWidget(buildCutNote());
     m_editor->setObjectName(u"promptDisplayEditor"_qs);
