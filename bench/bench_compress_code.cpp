@@ -1,5 +1,5 @@
 // compressCode over one file, which the benchmark scripts also hand to the JavaScript
-// reference: on the file's UTF-8 bytes in place, as prompts are made, and through UTF-16.
+// reference: on the file's UTF-8 bytes, as prompts are made, and through UTF-16.
 //   bench_compress_code [benchmark flags] FILE
 
 #include "common/utf8_text.h"
@@ -7,18 +7,14 @@
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
-// Each round copies the file's bytes into the buffer first, since the compression works in
-// place; the copy is part of the time.
 void compressBytes(benchmark::State& state, const QByteArray& bytes)
 {
-    QByteArray buffer(bytes.size(), Qt::Uninitialized);
+    QByteArray buffer;
     for (auto _ : state) {
-        std::memcpy(buffer.data(), bytes.constData(), static_cast<size_t>(bytes.size()));
-        QByteArrayView result = tavrin::compressCodeUtf8(buffer.data(), buffer.size());
+        QByteArrayView result = tavrin::compressCodeUtf8(bytes, buffer);
         benchmark::DoNotOptimize(result);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes.size());

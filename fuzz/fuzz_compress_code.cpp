@@ -11,8 +11,8 @@ TAVRIN_FUZZ_ENTRY(compressCode)
     const QString once = tavrin::compressCode(input);
     tavrin::fuzz::check(once.size() <= input.size(), "compressCode never lengthens the text");
     tavrin::fuzz::check(tavrin::compressCode(once) == once, "compressCode is idempotent");
-    QByteArray bytes = input.toUtf8();
-    const QByteArrayView inPlace = tavrin::compressCodeUtf8(bytes.data(), bytes.size());
-    tavrin::fuzz::check(inPlace == once.toUtf8(), "the bytes compress to the same text");
+    QByteArray buffer;
+    const QByteArrayView bytes = tavrin::compressCodeUtf8(input.toUtf8(), buffer);
+    tavrin::fuzz::check(bytes == once.toUtf8(), "the bytes compress to the same text");
     return 0;
 }

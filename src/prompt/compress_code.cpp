@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace tavrin {
 
 namespace {
@@ -251,22 +255,6 @@ bool hasOtherLineTerminators(QStringView text)
     return text.contains(u'\r') || text.contains(QChar(0x2028)) || text.contains(QChar(0x2029));
 }
 
-// A lone CR, U+2028 (E2 80 A8) or U+2029 (E2 80 A9).
-bool hasOtherLineTerminators(QByteArrayView text)
-{
-    const char* const end = text.data() + text.size();
-    if (std::memchr(text.data(), '\r', static_cast<size_t>(text.size())))
-        return true;
-    for (const char* at = text.data(); at < end; ++at) {
-        at = static_cast<const char*>(std::memchr(at, '\xE2', static_cast<size_t>(end - at)));
-        if (!at)
-            return false;
-        if (end - at >= 3 && at[1] == '\x80' && (at[2] == '\xA8' || at[2] == '\xA9'))
-            return true;
-    }
-    return false;
-}
-
 // Step 4: trim the whole text. Returns the start of what is kept and shortens `size`.
 template <typename Char>
 qsizetype trimBothEnds(const Char* text, qsizetype& size)
@@ -277,6 +265,69 @@ qsizetype trimBothEnds(const Char* text, qsizetype& size)
     while (const qsizetype space = trimSpaceBefore(text, start, size))
         size -= space;
     return start;
+}
+
+// Steps 1 to 3 in one pass from `text` into `out`, which has room for `size` + 16 bytes, for
+// a text whose kept lines hold no lone CR and no line or paragraph separator (the usual
+// case: then only line feeds end lines, and steps 2 and 3 leave at most two line feeds in a
+// row). Returns the length written, or -1 when a kept line holds such a character.
+//
+// Bytes are copied sixteen at a time until a line feed, a CR or the first byte of a
+// separator; at a line feed the line's trailing white space is taken back off `out`.
+qsizetype copyCompressedLines(const char* text, qsizetype size, char* out)
+{
+    qsizetype in = 0;
+    qsizetype written = 0;
+    qsizetype lineStart = 0; // where the current line begins in `out`
+    qsizetype firstOdd = -1; // where the line's first CR or separator went, if any
+    int feeds = 0; // line feeds written since the last line with text, at most two
+    const auto endLine = [&] {
+        while (const qsizetype space = trimSpaceBefore(out, lineStart, written))
+            written -= space;
+        return firstOdd < 0 || firstOdd >= written;
+    };
+    while (in < size) {
+#ifdef __SSE2__
+        if (in + 16 <= size) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + in));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + written), block);
+            const __m128i special = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(block, _mm_set1_epi8('\r'))),
+                _mm_cmpeq_epi8(block, _mm_set1_epi8('\xE2')));
+            const int mask = _mm_movemask_epi8(special);
+            if (mask == 0) {
+                in += 16;
+                written += 16;
+                continue;
+            }
+            const int plain = __builtin_ctz(static_cast<unsigned>(mask));
+            in += plain;
+            written += plain;
+        }
+#endif
+        const char c = text[in++];
+        if (c == '\n') {
+            if (!endLine())
+                return -1;
+            if (written > lineStart) {
+                out[written++] = '\n';
+                feeds = 1;
+            } else if (feeds < 2) {
+                out[written++] = '\n';
+                ++feeds;
+            }
+            lineStart = written;
+            firstOdd = -1;
+            continue;
+        }
+        if (firstOdd < 0
+            && (c == '\r'
+                || (c == '\xE2' && in + 1 < size && text[in] == '\x80'
+                    && (text[in + 1] == '\xA8' || text[in + 1] == '\xA9'))))
+            firstOdd = written;
+        out[written++] = c;
+    }
+    return endLine() ? written : -1;
 }
 
 } // namespace
@@ -300,22 +351,25 @@ QString compressCode(QString text)
     return text;
 }
 
-QByteArrayView compressCodeUtf8(char* text, qsizetype size)
+QByteArrayView compressCodeUtf8(QByteArrayView text, QByteArray& buffer)
 {
-    if (size == 0)
+    if (text.isEmpty())
         return {};
-    size = trimLineEnds(text, size);
-    if (hasOtherLineTerminators(QByteArrayView(text, size))) {
+    buffer.resize(text.size() + 16);
+    char* out = buffer.data();
+    qsizetype size = copyCompressedLines(text.data(), text.size(), out);
+    if (size < 0) {
+        std::memcpy(out, text.data(), static_cast<size_t>(text.size()));
+        size = trimLineEnds(out, text.size());
         // Lone CRs and line separators end lines for the anchors of steps 2 and 3, which
         // count characters: rare in source files, so they take the way through UTF-16. The
         // result is never longer than the text.
-        const QByteArray compressed = compressCode(QString::fromUtf8(text, size)).toUtf8();
-        std::memcpy(text, compressed.constData(), static_cast<size_t>(compressed.size()));
-        return QByteArrayView(text, compressed.size());
+        const QByteArray compressed = compressCode(QString::fromUtf8(out, size)).toUtf8();
+        std::memcpy(out, compressed.constData(), static_cast<size_t>(compressed.size()));
+        return QByteArrayView(out, compressed.size());
     }
-    size = collapseEmptyLines(text, size);
-    const qsizetype start = trimBothEnds(text, size);
-    return QByteArrayView(text + start, size - start);
+    const qsizetype start = trimBothEnds(out, size);
+    return QByteArrayView(out + start, size - start);
 }
 
 } // namespace tavrin

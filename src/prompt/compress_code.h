@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QByteArrayView>
+#include <QByteArray>
 #include <QString>
 
 namespace tavrin {
@@ -14,8 +14,8 @@ namespace tavrin {
 // where both trims remove Unicode white space and U+FEFF.
 QString compressCode(QString text);
 
-// The same steps on `size` bytes of valid UTF-8 at `text`, in place, without the round trip
-// through UTF-16: the result is the UTF-8 of compressCode's and lies within those bytes.
-QByteArrayView compressCodeUtf8(char* text, qsizetype size);
+// The same steps on valid UTF-8, without the round trip through UTF-16: the result is the
+// UTF-8 of compressCode's and lies within `buffer`, which keeps its room from call to call.
+QByteArrayView compressCodeUtf8(QByteArrayView text, QByteArray& buffer);
 
 } // namespace tavrin

@@ -61,14 +61,14 @@ void FileIntake::debugLine(const QString& line)
         console::writeLine(line);
 }
 
-// Compresses and anonymises one file's valid UTF-8 text, in place in `text`, and appends it
-// between the content markers. When compressing or anonymising fails (out of memory), a line
-// says why and the text goes out empty: part of it may have been changed in place.
-void FileIntake::appendCompressed(DocumentWriter& out, const QString& path, char* text, qsizetype size)
+// Compresses and anonymises one file's valid UTF-8 text and appends it between the content
+// markers. When compressing or anonymising fails (out of memory), a line says why and the
+// text goes out empty, as it would have through UTF-16.
+void FileIntake::appendCompressed(DocumentWriter& out, const QString& path, QByteArrayView text)
 {
     static constexpr QByteArrayView contentStart("  --- File Content Start ---\n");
     debugLine(u"Compressing file: " + path);
-    QByteArrayView kept(text, size);
+    QByteArrayView kept;
     bool started = false; // once the text goes out, only a failure of `out` can follow
     const auto write = [&out, &started](QByteArrayView piece) {
         if (!started) {
@@ -78,7 +78,7 @@ void FileIntake::appendCompressed(DocumentWriter& out, const QString& path, char
         out.append(piece);
     };
     try {
-        kept = compressCodeUtf8(text, size);
+        kept = compressCodeUtf8(text, m_compressed);
         if (m_hasRules) {
             debugLine(u"Anonymizing file content for: " + path);
             if (m_rules->worksOnUtf8())
@@ -151,9 +151,7 @@ FileOutcome FileIntake::appendFileContent(DocumentWriter& out, const QString& pa
     }
 
     if (compress) {
-        // The buffer is ours: the text is compressed where it lies.
-        const qsizetype offset = content.data() - m_bytes.constData();
-        appendCompressed(out, path, m_bytes.data() + offset, content.size());
+        appendCompressed(out, path, content);
     } else {
         out.append(QByteArrayView("  --- File Content Start ---\n"));
         // The original text goes out as the bytes read: valid UTF-8 is its own encoding.

@@ -36,7 +36,7 @@ public:
     FileOutcome appendFileContent(DocumentWriter& out, const QString& path);
 
 private:
-    void appendCompressed(DocumentWriter& out, const QString& path, char* text, qsizetype size);
+    void appendCompressed(DocumentWriter& out, const QString& path, QByteArrayView text);
     void debugLine(const QString& line);
 
     SendMode m_sendMode;
@@ -46,6 +46,7 @@ private:
     const FileSource& m_files;
     QStringList* m_debugLines = nullptr; // null: straight to the debug console
     QByteArray m_bytes;
+    QByteArray m_compressed;
 };
 
 // The intake of a single file.

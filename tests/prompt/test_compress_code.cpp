@@ -12,11 +12,11 @@ using namespace tavrin;
 
 namespace {
 
-// The UTF-8 way, which works on the bytes in place.
+// The UTF-8 way, which works on the bytes.
 QString compressedAsUtf8(const QString& input)
 {
-    QByteArray bytes = input.toUtf8();
-    const QByteArrayView kept = compressCodeUtf8(bytes.data(), bytes.size());
+    QByteArray buffer;
+    const QByteArrayView kept = compressCodeUtf8(input.toUtf8(), buffer);
     return QString::fromUtf8(kept);
 }
 

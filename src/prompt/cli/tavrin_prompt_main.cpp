@@ -45,7 +45,9 @@ struct DocumentTotals
     qint64 tokens = 0;
 };
 
-QString savePrompt(const PromptRequest& request, DocumentTotals& totals, InclusionReport& report)
+// The totals are counted only when `measure` asks for them: estimating the tokens costs more
+// than writing the document out.
+QString savePrompt(const PromptRequest& request, bool measure, DocumentTotals& totals, InclusionReport& report)
 {
     const QString folder = promptFolderPath(*request.initialDirectoryPath);
     if (!QDir().mkpath(folder))
@@ -55,15 +57,21 @@ QString savePrompt(const PromptRequest& request, DocumentTotals& totals, Inclusi
     const QByteArray document = out.takeBytes();
     const QString path = newPromptFilePath(folder, QDateTime::currentDateTime());
     writeFileDurably(path, document);
-    totals = {document.size(), estimateTokens(document)};
+    if (measure)
+        totals = {document.size(), estimateTokens(document)};
     return path;
 }
 
-void printPrompt(const PromptRequest& request, DocumentTotals& totals, InclusionReport& report)
+void printPrompt(const PromptRequest& request, bool measure, DocumentTotals& totals, InclusionReport& report)
 {
     QFile standardOutput;
     if (!standardOutput.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw Failure(u"cannot write to standard output: "_qs + standardOutput.errorString());
+    if (!measure) {
+        DocumentWriter out(standardOutput);
+        writePromptDocument(request, out, PathRules::host(), localFileSource(), &report);
+        return;
+    }
     EstimatingDevice measured(standardOutput);
     DocumentWriter out(measured);
     writePromptDocument(request, out, PathRules::host(), localFileSource(), &report);
@@ -121,9 +129,9 @@ int main(int argc, char* argv[])
     InclusionReport report;
     try {
         if (options.save)
-            writeTo(stdout, savePrompt(request, totals, report) + u'\n');
+            writeTo(stdout, savePrompt(request, options.stats, totals, report) + u'\n');
         else
-            printPrompt(request, totals, report);
+            printPrompt(request, options.stats, totals, report);
     } catch (const Failure& failure) {
         return fail(failure.description(), 1);
     }
