@@ -8,7 +8,9 @@
 #include "workspace/prompt_display_document.h"
 
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 #include <exception>
+#include <ranges>
 
 using namespace std::chrono_literals;
 
@@ -132,6 +134,21 @@ QCoro::Task<> BudgetOperations::measureWaitingFiles()
             const QList<MeasuredFile> measured = co_await guarded(&m_state, measuring);
             // Paths are only ever appended to the queue, so the round is still at its front.
             const bool compressNow = m_state.sendMode == SendMode::compressedAndAnonymized;
+            // A file ticked again that has not changed changes nothing: no second redraw of a
+            // long selection for it.
+            const bool unchanged
+                = std::ranges::all_of(std::views::iota(qsizetype(0), measured.size()), [&](qsizetype i) {
+                      const auto known = m_state.fileBudgets.constFind(round.at(i));
+                      const FileBudget& budget = measured.at(i).budget;
+                      return known != m_state.fileBudgets.cend() && known->stamp == measured.at(i).stamp
+                          && known->budget == budget && !(compressNow && budget.textGoesIn && !budget.compressedTokens);
+                  });
+            if (unchanged) {
+                for (qsizetype i = 0; i < measured.size(); ++i)
+                    m_waitingSet.remove(round.at(i));
+                m_waiting.remove(0, measured.size());
+                continue;
+            }
             m_state.setState([&] {
                 m_waiting.remove(0, measured.size());
                 for (qsizetype i = 0; i < measured.size(); ++i) {
