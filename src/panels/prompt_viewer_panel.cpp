@@ -268,8 +268,9 @@ void PromptViewerPanel::redrawHistory()
 
 void PromptViewerPanel::copyPrompt()
 {
-    // The whole text, also when only a cut view of it is shown.
-    m_state.platform().setClipboardText(m_state.promptDisplayController->toPlainText());
+    // The whole text, also when only a cut view of it is shown; as the bytes the viewer holds,
+    // since decoding tens of megabytes would hold the window for as long.
+    m_state.platform().setClipboardUtf8(m_state.promptDisplayController->bytes());
     m_state.platform().showMessage(u"提示词内容已复制到剪贴板"_qs, MessageTone::standard, 2s);
 }
 

@@ -2,6 +2,7 @@
 
 #include "prompt/inclusion_report.h"
 
+#include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QString>
@@ -58,6 +59,8 @@ public:
     virtual void showSkippedFiles(const InclusionReport& report, const std::optional<QString>& root) = 0;
 
     virtual void setClipboardText(const QString& text) = 0;
+    // The same for a text held as UTF-8 (a prompt of tens of megabytes), without decoding it.
+    virtual void setClipboardUtf8(const QByteArray& text) = 0;
     virtual bool openUrl(const QUrl& url) = 0;
 
     // A timed wait on the event loop (the 50 ms pauses).

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QWidget>
 
 namespace tavrin {
@@ -148,6 +149,16 @@ void QtPlatformServices::showSkippedFiles(const InclusionReport& report, const s
 void QtPlatformServices::setClipboardText(const QString& text)
 {
     QGuiApplication::clipboard()->setText(text);
+}
+
+void QtPlatformServices::setClipboardUtf8(const QByteArray& text)
+{
+    // Plain text kept as UTF-8 bytes is what Qt hands to other programs and decodes for this
+    // one when it is pasted: the bytes go on shared, never copied or decoded here.
+    auto* data = new QMimeData;
+    data->setData(u"text/plain;charset=utf-8"_qs, text);
+    data->setData(u"text/plain"_qs, text);
+    QGuiApplication::clipboard()->setMimeData(data);
 }
 
 bool QtPlatformServices::openUrl(const QUrl& url)

@@ -30,6 +30,7 @@ public:
                              std::function<void()> open) override;
     void showSkippedFiles(const InclusionReport& report, const std::optional<QString>& root) override;
     void setClipboardText(const QString& text) override;
+    void setClipboardUtf8(const QByteArray& text) override;
     bool openUrl(const QUrl& url) override;
     QCoro::Task<> pause(std::chrono::milliseconds duration) override;
     QDateTime currentDateTime() const override;

@@ -41,6 +41,7 @@ public:
         shownSkippedFiles.append({report, root});
     }
     void setClipboardText(const QString& text) override { clipboard = text; }
+    void setClipboardUtf8(const QByteArray& text) override { clipboard = QString::fromUtf8(text); }
     bool openUrl(const QUrl& url) override
     {
         openedUrls.append(url);
