@@ -1,11 +1,9 @@
 #include "history/prompt_history_operations.h"
 
 #include "common/debug_console.h"
-#include "common/durable_file.h"
 #include "common/failure.h"
-#include "common/utf8_text.h"
+#include "history/prompt_file_io.h"
 #include "history/prompt_files.h"
-#include "history/prompt_text.h"
 #include "workspace/guarded_wait.h"
 #include "workspace/handles.h"
 #include "workspace/my_home_page_state.h"
@@ -13,6 +11,7 @@
 #include "workspace/prompt_display_document.h"
 
 #include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
@@ -24,6 +23,7 @@ namespace tavrin {
 PromptHistoryOperations::PromptHistoryOperations(MyHomePageState& state, PlatformServices& platform)
     : m_state(state)
     , m_platform(platform)
+    , m_lastWrite(QtFuture::makeReadyFuture())
 {
 }
 
@@ -52,25 +52,6 @@ QCoro::Task<std::optional<QString>> PromptHistoryOperations::getOrCreatePromptsS
         co_return std::nullopt;
     }
 }
-
-namespace {
-struct PromptRead
-{
-    std::optional<PromptText> content;
-    QString failure;
-};
-
-// Runs on a worker: a prompt can be tens of megabytes, and finding its over-long lines means
-// looking at every byte.
-PromptRead readPrompt(const QString& path)
-{
-    try {
-        return {promptTextFromBytes(readUtf8FileBytes(path)), {}};
-    } catch (const Failure& failure) {
-        return {std::nullopt, failure.description()};
-    }
-}
-} // namespace
 
 void PromptHistoryOperations::clearPromptHistory()
 {
@@ -132,13 +113,33 @@ QCoro::Task<> PromptHistoryOperations::loadSelectedPromptContent()
     // Another prompt may have been chosen meanwhile, or this one loaded again; the latest
     // load shows what it read.
     const auto overtaken = [&] { return m_promptLoad != load || m_state.selectedPromptFile != path; };
+    // A write-back under way may be into this very file: the file is read as it leaves it.
+    co_await guarded(&m_state, writesLanded());
+    if (overtaken())
+        co_return;
     if (QFileInfo::exists(path)) {
-        QFuture<PromptRead> reading = QtConcurrent::run([path] { return readPrompt(path); });
+        PromptDisplayDocument& document = *m_state.promptDisplayController;
+        const auto shownAsIs = [&] { return document.file() == path && !document.isEdited(); };
+        // The viewer's text as the file last held it need not be read again while the file
+        // keeps the same stamp: a reload after every folder listing costs nothing then.
+        const std::optional<FileStamp> shown = shownAsIs() ? document.fileStamp() : std::nullopt;
+        QFuture<PromptRead> reading
+            = QtConcurrent::run([path, shown] { return readPromptUnlessUnchanged(path, shown); });
         PromptRead read = co_await guarded(&m_state, reading);
         if (overtaken())
             co_return;
+        if (read.unchanged && shownAsIs() && document.fileStamp() == shown)
+            co_return;
+        if (read.unchanged) {
+            // The text was edited or replaced meanwhile: the file's own text is wanted after all.
+            QFuture<PromptRead> rereading
+                = QtConcurrent::run([path] { return readPromptUnlessUnchanged(path, std::nullopt); });
+            read = co_await guarded(&m_state, rereading);
+            if (overtaken())
+                co_return;
+        }
         if (read.content) {
-            m_state.setState([&] { m_state.promptDisplayController->showPrompt(path, *std::move(read.content)); });
+            m_state.setState([&] { document.showPrompt(path, *std::move(read.content), read.stamp); });
         } else {
             console::writeLine(u"读取提示词文件失败: "_qs + read.failure);
             m_state.setState(
@@ -166,15 +167,40 @@ QCoro::Task<> PromptHistoryOperations::saveEditedPrompt()
     if (!document.isEdited() || document.file() != m_state.selectedPromptFile || document.isCut())
         co_return;
     const QString path = *m_state.selectedPromptFile;
-    const quint64 revision = document.revision();
+    const std::pair<QString, quint64> text{path, document.revision()};
+    if (m_writing.contains(text)) {
+        // This very text is on its way into the file: one write is enough.
+        co_await guarded(&m_state, writesLanded());
+        co_return;
+    }
     console::writeLine(u"保存编辑后的提示词到: "_qs + path);
-    try {
-        writeFileDurably(path, document.bytes());
-        m_state.promptDisplayController->markSaved(revision);
+    // The bytes are shared with the viewer, not copied; the write waits for every write asked
+    // for before it, so that the latest text is the one left in the file.
+    m_writing.append(text);
+    QFuture<PromptWrite> writing = m_lastWrite.then(
+        QtFuture::Launch::Async, [path, bytes = document.bytes()](QFuture<void>) { return writePrompt(path, bytes); });
+    m_lastWrite = QFuture<void>(writing);
+    const PromptWrite written = co_await guarded(&m_state, writing);
+    m_writing.removeOne(text);
+    if (written.failure.isEmpty()) {
+        m_state.promptDisplayController->markSaved(path, text.second, written.stamp);
         console::writeLine(u"提示文件保存成功。"_qs);
-    } catch (const Failure& failure) {
-        console::writeLine(u"保存编辑后的提示文件失败 '"_qs + path + u"': " + failure.description());
-        m_platform.showMessage(u"保存改动失败: "_qs + failure.description(), MessageTone::error, 4s);
+    } else {
+        console::writeLine(u"保存编辑后的提示文件失败 '"_qs + path + u"': " + written.failure);
+        m_platform.showMessage(u"保存改动失败: "_qs + written.failure, MessageTone::error, 4s);
+    }
+}
+
+QCoro::Task<> PromptHistoryOperations::writesLanded()
+{
+    while (!m_writing.isEmpty()) {
+        if (!m_lastWrite.isFinished()) {
+            QFuture<void> last = m_lastWrite;
+            co_await guarded(&m_state, last);
+        } else {
+            // On the disk; the saves that wait for it note that on a later turn.
+            co_await guarded(&m_state, QCoro::sleepFor(0ms));
+        }
     }
 }
 

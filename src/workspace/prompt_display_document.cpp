@@ -4,23 +4,25 @@
 
 namespace tavrin {
 
-void PromptDisplayDocument::showPrompt(const QString& file, PromptText text)
+void PromptDisplayDocument::showPrompt(const QString& file, PromptText text, std::optional<FileStamp> stamp)
 {
-    if (m_content.file == file && !m_content.edited && m_content.text == text)
+    if (m_content.file == file && !m_content.edited && m_content.text == text) {
+        m_content.fileStamp = stamp;
         return;
-    replace({std::move(text), file, false, m_content.revision});
+    }
+    replace({std::move(text), file, false, m_content.revision, stamp});
 }
 
 void PromptDisplayDocument::showStatus(const QString& status)
 {
     const QByteArray bytes = status.toUtf8();
-    replace({{bytes, false, {}}, std::nullopt, false, m_content.revision});
+    replace({{bytes, false, {}}, std::nullopt, false, m_content.revision, std::nullopt});
 }
 
 void PromptDisplayDocument::clear()
 {
     if (m_content.file || !isEmpty())
-        replace({{}, std::nullopt, false, m_content.revision});
+        replace({{}, std::nullopt, false, m_content.revision, std::nullopt});
 }
 
 void PromptDisplayDocument::restore(Content content)
@@ -61,10 +63,12 @@ bool PromptDisplayDocument::looksLikeStatusText() const
     return bytes().startsWith(prefix);
 }
 
-void PromptDisplayDocument::markSaved(quint64 revision)
+void PromptDisplayDocument::markSaved(const QString& file, quint64 revision, std::optional<FileStamp> stamp)
 {
-    if (m_content.revision == revision)
-        m_content.edited = false;
+    if (m_content.file != file || m_content.revision != revision)
+        return;
+    m_content.edited = false;
+    m_content.fileStamp = stamp;
 }
 
 } // namespace tavrin

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/file_stamp.h"
 #include "history/prompt_text.h"
 
 #include <QObject>
@@ -25,12 +26,16 @@ public:
         std::optional<QString> file; // the prompt file `text` was read from; none for a status text
         bool edited = false;
         quint64 revision = 0; // counts the edits
+        // The file's stamp when it last held `text` (read or written back); an edit since then
+        // is told by `edited`.
+        std::optional<FileStamp> fileStamp;
     };
 
     // ---- Filled by the prompt store; none of these is an edit ----
-    // Shows the content of `file`. Loading the same file again with the same bytes and no
-    // edit in between keeps what is shown (and where the user has scrolled to).
-    void showPrompt(const QString& file, PromptText text);
+    // Shows the content of `file`, read when it had `stamp`. Loading the same file again with
+    // the same bytes and no edit in between keeps what is shown (and where the user has
+    // scrolled to).
+    void showPrompt(const QString& file, PromptText text, std::optional<FileStamp> stamp = std::nullopt);
     // A text that stands for no file, such as a read failure.
     void showStatus(const QString& status);
     void clear();
@@ -55,8 +60,10 @@ public:
     const std::optional<QString>& file() const { return m_content.file; }
     bool isEdited() const { return m_content.edited; }
     quint64 revision() const { return m_content.revision; }
-    // The text as of `revision` is in the file now; later edits still count.
-    void markSaved(quint64 revision);
+    const std::optional<FileStamp>& fileStamp() const { return m_content.fileStamp; }
+    // The text as of `revision` is in `file` now, which has `stamp` since; later edits still
+    // count, and a write that ends after another file was chosen changes nothing here.
+    void markSaved(const QString& file, quint64 revision, std::optional<FileStamp> stamp);
 
 Q_SIGNALS:
     // The text changed other than by replaceBytes(): the view shows it anew.

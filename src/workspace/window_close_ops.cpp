@@ -1,5 +1,6 @@
 #include "common/debug_console.h"
 #include "common/failure.h"
+#include "history/prompt_history_operations.h"
 #include "settings/settings_operations.h"
 #include "workspace/guarded_wait.h"
 #include "workspace/handles.h"
@@ -26,6 +27,8 @@ QCoro::Task<> MyHomePageState::saveAndCloseWindow()
         co_await guarded(this, _saveEditedPrompt());
     }
     co_await guarded(this, m_platform.pause(50ms));
+    // The edit is written on a worker: it must be on the disk before the window goes.
+    co_await guarded(this, m_history->writesLanded());
 
     if (m_platform.isClosePreventionOn()) {
         console::writeLine(u"Close event already prevented. Skipping save or force closing might be needed."_qs);

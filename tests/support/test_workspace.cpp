@@ -1,6 +1,7 @@
 #include "support/test_workspace.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -8,6 +9,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+#include <QThreadPool>
+
+using namespace std::chrono_literals;
 
 namespace tavrin::test {
 
@@ -55,11 +59,15 @@ MyHomePageState& TestWorkspace::startOn(const QString& root, const QString& curr
 void TestWorkspace::settle()
 {
     // Deferred steps and fake waits each take a turn or two of the event loop; a few
-    // dozen turns let any chain of them finish.
-    for (int turn = 0; turn < 50; ++turn) {
+    // dozen turns let any chain of them finish. Work on a worker (reading a prompt, writing
+    // one back) takes as long as the disk does, on a busy machine much longer than that:
+    // the turns are counted from the moment no worker is busy any more.
+    QDeadlineTimer deadline(30s);
+    for (int idleTurns = 0; idleTurns < 50 && !deadline.hasExpired();) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QTest::qWait(1);
+        idleTurns = QThreadPool::globalInstance()->activeThreadCount() > 0 ? 0 : idleTurns + 1;
     }
 }
 
