@@ -8,11 +8,11 @@
 
 namespace tavrin {
 
-PromptRead readPromptUnlessUnchanged(const QString& path, const std::optional<FileStamp>& known)
+PromptRead readPromptUnlessUnchanged(const QString& path, const std::optional<FileChangeStamp>& known)
 {
     // Taken before the read: a change made while reading then shows as a newer stamp next
     // time, and the file is read again.
-    const std::optional<FileStamp> stamp = fileStamp(path);
+    const std::optional<FileChangeStamp> stamp = fileChangeStamp(path);
     if (known && stamp == known)
         return {true, std::nullopt, stamp, {}};
     try {
@@ -26,7 +26,7 @@ PromptWrite writePrompt(const QString& path, const QByteArray& bytes)
 {
     try {
         writeFileDurably(path, bytes);
-        return {fileStamp(path), {}};
+        return {fileChangeStamp(path), {}};
     } catch (const Failure& failure) {
         return {std::nullopt, failure.description()};
     } catch (const std::exception& error) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/file_stamp.h"
+#include "common/file_change_stamp.h"
 #include "history/prompt_text.h"
 
 #include <QString>
@@ -15,17 +15,17 @@ struct PromptRead
 {
     bool unchanged = false; // the file still has the stamp it was known by: not read
     std::optional<PromptText> content;
-    std::optional<FileStamp> stamp; // the file's stamp as it was read
+    std::optional<FileChangeStamp> stamp; // the file's stamp as it was read
     QString failure;
 };
 
 // Reads the prompt at `path`, unless it still has the stamp `known` (the viewer shows it as of
 // that stamp), which saves reading and comparing it again.
-PromptRead readPromptUnlessUnchanged(const QString& path, const std::optional<FileStamp>& known);
+PromptRead readPromptUnlessUnchanged(const QString& path, const std::optional<FileChangeStamp>& known);
 
 struct PromptWrite
 {
-    std::optional<FileStamp> stamp; // the file's stamp right after it was written
+    std::optional<FileChangeStamp> stamp; // the file's stamp right after it was written
     QString failure; // empty when written
 };
 

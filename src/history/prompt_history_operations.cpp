@@ -122,7 +122,7 @@ QCoro::Task<> PromptHistoryOperations::loadSelectedPromptContent()
         const auto shownAsIs = [&] { return document.file() == path && !document.isEdited(); };
         // The viewer's text as the file last held it need not be read again while the file
         // keeps the same stamp: a reload after every folder listing costs nothing then.
-        const std::optional<FileStamp> shown = shownAsIs() ? document.fileStamp() : std::nullopt;
+        const std::optional<FileChangeStamp> shown = shownAsIs() ? document.fileStamp() : std::nullopt;
         QFuture<PromptRead> reading
             = QtConcurrent::run([path, shown] { return readPromptUnlessUnchanged(path, shown); });
         PromptRead read = co_await guarded(&m_state, reading);

@@ -4,7 +4,7 @@
 
 namespace tavrin {
 
-void PromptDisplayDocument::showPrompt(const QString& file, PromptText text, std::optional<FileStamp> stamp)
+void PromptDisplayDocument::showPrompt(const QString& file, PromptText text, std::optional<FileChangeStamp> stamp)
 {
     if (m_content.file == file && !m_content.edited && m_content.text == text) {
         m_content.fileStamp = stamp;
@@ -63,7 +63,7 @@ bool PromptDisplayDocument::looksLikeStatusText() const
     return bytes().startsWith(prefix);
 }
 
-void PromptDisplayDocument::markSaved(const QString& file, quint64 revision, std::optional<FileStamp> stamp)
+void PromptDisplayDocument::markSaved(const QString& file, quint64 revision, std::optional<FileChangeStamp> stamp)
 {
     if (m_content.file != file || m_content.revision != revision)
         return;

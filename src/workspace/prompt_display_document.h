@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/file_stamp.h"
+#include "common/file_change_stamp.h"
 #include "history/prompt_text.h"
 
 #include <QObject>
@@ -28,14 +28,14 @@ public:
         quint64 revision = 0; // counts the edits
         // The file's stamp when it last held `text` (read or written back); an edit since then
         // is told by `edited`.
-        std::optional<FileStamp> fileStamp;
+        std::optional<FileChangeStamp> fileStamp;
     };
 
     // ---- Filled by the prompt store; none of these is an edit ----
     // Shows the content of `file`, read when it had `stamp`. Loading the same file again with
     // the same bytes and no edit in between keeps what is shown (and where the user has
     // scrolled to).
-    void showPrompt(const QString& file, PromptText text, std::optional<FileStamp> stamp = std::nullopt);
+    void showPrompt(const QString& file, PromptText text, std::optional<FileChangeStamp> stamp = std::nullopt);
     // A text that stands for no file, such as a read failure.
     void showStatus(const QString& status);
     void clear();
@@ -60,10 +60,10 @@ public:
     const std::optional<QString>& file() const { return m_content.file; }
     bool isEdited() const { return m_content.edited; }
     quint64 revision() const { return m_content.revision; }
-    const std::optional<FileStamp>& fileStamp() const { return m_content.fileStamp; }
+    const std::optional<FileChangeStamp>& fileStamp() const { return m_content.fileStamp; }
     // The text as of `revision` is in `file` now, which has `stamp` since; later edits still
     // count, and a write that ends after another file was chosen changes nothing here.
-    void markSaved(const QString& file, quint64 revision, std::optional<FileStamp> stamp);
+    void markSaved(const QString& file, quint64 revision, std::optional<FileChangeStamp> stamp);
 
 Q_SIGNALS:
     // The text changed other than by replaceBytes(): the view shows it anew.
