@@ -41,12 +41,8 @@ RestorePlaceholdersDialog::RestorePlaceholdersDialog(MyHomePageState& state, QWi
 {
     setObjectName(u"restorePlaceholdersDialog"_qs);
 
-    auto* content = new QWidget(this);
-    const QSize windowSize = context->window()->size();
-    content->setFixedSize(windowSize.width() / 2, windowSize.height() * 6 / 10);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    QVBoxLayout* column = addTextColumn();
+    QWidget* content = column->parentWidget();
 
     column->addWidget(sectionTitle(u"大模型的回答:"_qs, content));
     m_answerField->setObjectName(u"answerTextEdit"_qs);
@@ -71,18 +67,13 @@ RestorePlaceholdersDialog::RestorePlaceholdersDialog(MyHomePageState& state, QWi
     m_sharedLabel->setPalette(warning);
     m_sharedLabel->hide();
     column->addWidget(m_sharedLabel);
-    body()->addWidget(content);
 
-    auto* closeButton = new QPushButton(u"关闭"_qs, this);
-    closeButton->setObjectName(u"closeRestoreButton"_qs);
-    closeButton->setFlat(true);
-    closeButton->setStyleSheet(u"QPushButton { background: transparent; color: #455A64; }"_qs);
+    QPushButton* closeButton = dismissButton(u"关闭"_qs, u"closeRestoreButton"_qs);
     m_copyButton->setObjectName(u"copyRestoredButton"_qs);
     m_copyButton->setToolTip(u"复制还原后的回答到剪贴板"_qs);
     addActions({closeButton, m_copyButton});
     setDefaultButton(m_copyButton);
 
-    connect(closeButton, &QPushButton::clicked, this, &InWindowDialog::reject);
     connect(m_copyButton, &QPushButton::clicked, this, &RestorePlaceholdersDialog::copyResult);
     connect(m_answerField, &QPlainTextEdit::textChanged, this, &RestorePlaceholdersDialog::restore);
     restore();

@@ -95,17 +95,13 @@ RulesEditorDialog::RulesEditorDialog(MyHomePageState& state, QWidget* context)
     column->addWidget(m_rowScroller, 1);
     body()->addWidget(content);
 
-    auto* cancelButton = new QPushButton(u"取消"_qs, this);
-    cancelButton->setObjectName(u"cancelRulesButton"_qs);
-    cancelButton->setFlat(true);
-    cancelButton->setStyleSheet(u"QPushButton { background: transparent; color: #455A64; }"_qs);
+    QPushButton* cancelButton = dismissButton(u"取消"_qs, u"cancelRulesButton"_qs);
     auto* saveButton = new QPushButton(u"保存规则"_qs, this);
     saveButton->setObjectName(u"saveRulesButton"_qs);
     addActions({cancelButton, saveButton});
 
     connect(addButton, &QPushButton::clicked, this, &RulesEditorDialog::addNewRule);
     connect(m_clearButton, &QPushButton::clicked, this, &RulesEditorDialog::clearAllRules);
-    connect(cancelButton, &QPushButton::clicked, this, &InWindowDialog::reject);
     connect(saveButton, &QPushButton::clicked, this, &RulesEditorDialog::saveRules);
     redraw();
 }

@@ -83,6 +83,28 @@ void InWindowDialog::addActions(std::initializer_list<QPushButton*> buttons)
     static_cast<QVBoxLayout*>(layout())->addLayout(row);
 }
 
+QPushButton* InWindowDialog::dismissButton(const QString& text, const QString& objectName)
+{
+    auto* button = new QPushButton(text, this);
+    button->setObjectName(objectName);
+    button->setFlat(true);
+    button->setStyleSheet(u"QPushButton { background: transparent; color: #455A64; }"_qs);
+    connect(button, &QPushButton::clicked, this, &InWindowDialog::reject);
+    return button;
+}
+
+QVBoxLayout* InWindowDialog::addTextColumn()
+{
+    auto* content = new QWidget(this);
+    const QSize windowSize = window()->size();
+    content->setFixedSize(windowSize.width() / 2, windowSize.height() * 6 / 10);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    m_body->addWidget(content);
+    return column;
+}
+
 void InWindowDialog::open()
 {
     m_result = Rejected;

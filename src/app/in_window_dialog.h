@@ -54,6 +54,11 @@ protected:
     QVBoxLayout* body() const { return m_body; }
     // A row of buttons at the bottom right, in the given order.
     void addActions(std::initializer_list<QPushButton*> buttons);
+    // The quiet text button that closes the dialog without acting ("取消", "关闭").
+    QPushButton* dismissButton(const QString& text, const QString& objectName);
+    // A column for content of a fixed share of the window (half its width, six tenths of its
+    // height), added to the body: the dialogs that hold long texts.
+    QVBoxLayout* addTextColumn();
 
     void keyPressEvent(QKeyEvent* event) override;
     bool focusNextPrevChild(bool next) override;

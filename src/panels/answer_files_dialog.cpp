@@ -46,12 +46,8 @@ AnswerFilesDialog::AnswerFilesDialog(MyHomePageState& state, QWidget* context)
 {
     setObjectName(u"answerFilesDialog"_qs);
 
-    auto* content = new QWidget(this);
-    const QSize windowSize = context->window()->size();
-    content->setFixedSize(windowSize.width() / 2, windowSize.height() * 6 / 10);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    QVBoxLayout* column = addTextColumn();
+    QWidget* content = column->parentWidget();
 
     m_answerField->setObjectName(u"answerTextEdit"_qs);
     m_answerField->setParent(content);
@@ -72,18 +68,13 @@ AnswerFilesDialog::AnswerFilesDialog(MyHomePageState& state, QWidget* context)
     m_notFoundLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_notFoundLabel->hide();
     column->addWidget(m_notFoundLabel);
-    body()->addWidget(content);
 
-    auto* cancelButton = new QPushButton(u"取消"_qs, this);
-    cancelButton->setObjectName(u"cancelAnswerFilesButton"_qs);
-    cancelButton->setFlat(true);
-    cancelButton->setStyleSheet(u"QPushButton { background: transparent; color: #455A64; }"_qs);
+    QPushButton* cancelButton = dismissButton(u"取消"_qs, u"cancelAnswerFilesButton"_qs);
     m_tickButton->setObjectName(u"tickAnswerFilesButton"_qs);
     m_tickButton->setToolTip(u"把列表中勾选的文件加入左侧的已选文件"_qs);
     addActions({cancelButton, m_tickButton});
     setDefaultButton(m_tickButton);
 
-    connect(cancelButton, &QPushButton::clicked, this, &InWindowDialog::reject);
     connect(m_tickButton, &QPushButton::clicked, this, &AnswerFilesDialog::tickFiles);
     connect(m_answerField, &QPlainTextEdit::textChanged, this, &AnswerFilesDialog::findFiles);
     connect(m_foundList, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
