@@ -9,26 +9,33 @@ namespace tavrin {
 
 namespace {
 
-constexpr std::array allReasons{SkipReason::notText,    SkipReason::tooLarge,       SkipReason::notUtf8,
-                                SkipReason::unreadable, SkipReason::notRegularFile, SkipReason::missing};
+// Each reason once, in the order the summaries list them: its label in the window and its
+// words on the command line.
+struct ReasonRow
+{
+    SkipReason reason;
+    const char16_t* label;
+    const char16_t* english;
+};
+
+constexpr std::array reasonRows{
+    ReasonRow{SkipReason::notText, u"非文本 (按扩展名)", u"not text by its extension"},
+    ReasonRow{SkipReason::tooLarge, u"超过 5 MiB", u"over 5 MiB"},
+    ReasonRow{SkipReason::notUtf8, u"不是有效的 UTF-8", u"not valid UTF-8"},
+    ReasonRow{SkipReason::unreadable, u"无法读取", u"unreadable"},
+    ReasonRow{SkipReason::notRegularFile, u"不是普通文件", u"not a regular file"},
+    ReasonRow{SkipReason::missing, u"文件不存在", u"missing"},
+};
+
+const ReasonRow& rowOf(SkipReason reason)
+{
+    return *std::find_if(reasonRows.begin(), reasonRows.end(),
+                         [reason](const ReasonRow& row) { return row.reason == reason; });
+}
 
 QString englishReason(SkipReason reason)
 {
-    switch (reason) {
-    case SkipReason::notText:
-        return u"not text by its extension"_qs;
-    case SkipReason::tooLarge:
-        return u"over 5 MiB"_qs;
-    case SkipReason::notUtf8:
-        return u"not valid UTF-8"_qs;
-    case SkipReason::unreadable:
-        return u"unreadable"_qs;
-    case SkipReason::notRegularFile:
-        return u"not a regular file"_qs;
-    case SkipReason::missing:
-        return u"missing"_qs;
-    }
-    return {};
+    return QString::fromUtf16(rowOf(reason).english);
 }
 
 qsizetype countOf(const InclusionReport& report, SkipReason reason)
@@ -41,21 +48,7 @@ qsizetype countOf(const InclusionReport& report, SkipReason reason)
 
 QString skipReasonLabel(SkipReason reason)
 {
-    switch (reason) {
-    case SkipReason::notText:
-        return u"非文本 (按扩展名)"_qs;
-    case SkipReason::tooLarge:
-        return u"超过 5 MiB"_qs;
-    case SkipReason::notUtf8:
-        return u"不是有效的 UTF-8"_qs;
-    case SkipReason::unreadable:
-        return u"无法读取"_qs;
-    case SkipReason::notRegularFile:
-        return u"不是普通文件"_qs;
-    case SkipReason::missing:
-        return u"文件不存在"_qs;
-    }
-    return {};
+    return QString::fromUtf16(rowOf(reason).label);
 }
 
 QString inclusionSummary(const InclusionReport& report)
@@ -64,9 +57,9 @@ QString inclusionSummary(const InclusionReport& report)
     if (report.skippedFiles.isEmpty())
         return text;
     QStringList reasons;
-    for (const SkipReason reason : allReasons) {
-        if (const qsizetype count = countOf(report, reason))
-            reasons.append(skipReasonLabel(reason) + u' ' + QString::number(count));
+    for (const ReasonRow& row : reasonRows) {
+        if (const qsizetype count = countOf(report, row.reason))
+            reasons.append(QString::fromUtf16(row.label) + u' ' + QString::number(count));
     }
     return text + u"，跳过 " + QString::number(report.skippedFiles.size()) + u" 个: " + reasons.join(u"，")
         + u" (点击查看)";
@@ -86,9 +79,9 @@ QString fileSizeText(qint64 bytes)
 QByteArray inclusionReportForCommandLine(const InclusionReport& report)
 {
     QStringList reasons;
-    for (const SkipReason reason : allReasons) {
-        if (const qsizetype count = countOf(report, reason))
-            reasons.append(QString::number(count) + u' ' + englishReason(reason));
+    for (const ReasonRow& row : reasonRows) {
+        if (const qsizetype count = countOf(report, row.reason))
+            reasons.append(QString::number(count) + u' ' + QString::fromUtf16(row.english));
     }
     // A QString, not a builder: the builder would refer to the lambda's temporaries.
     const auto files

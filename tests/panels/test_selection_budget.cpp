@@ -133,8 +133,7 @@ private Q_SLOTS:
         QCOMPARE(window.budget()->text(), total(code + notes));
 
         // The compressed send mode counts the compressed text once it is measured.
-        QTest::mouseClick(window.find<QWidget>(u"sendCompressedOption"_qs)->findChild<QRadioButton*>(),
-                          Qt::LeftButton);
+        QTest::mouseClick(window.find<QWidget>(u"sendCompressedOption"_qs)->findChild<QRadioButton*>(), Qt::LeftButton);
         const qint64 compressedCode = tokens(codeText, true), compressedNotes = tokens(notesText, true);
         QVERIFY(compressedCode < code);
         QTRY_COMPARE(window.budget()->text(), total(compressedCode + compressedNotes));
