@@ -89,6 +89,8 @@ private Q_SLOTS:
         QCOMPARE(workspace.platform.messages.last().duration, 3000ms);
         QVERIFY(console.contains(u"提示词已保存至: "_qs + expected));
         QCOMPARE(generating, QList<bool>({true, false}));
+        // Generating leaves the clipboard alone: the viewer's copy button fills it.
+        QVERIFY(workspace.platform.clipboard.isEmpty());
 
         const QString document = QString::fromUtf8(readAll(expected));
         QCOMPARE(state.promptDisplayController->toPlainText(), document);
