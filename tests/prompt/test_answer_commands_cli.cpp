@@ -2,6 +2,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <unistd.h>
 
 namespace {
 
@@ -118,6 +119,66 @@ private Q_SLOTS:
         QCOMPARE(result.out, QByteArray());
         const QByteArray expectedStart = "tavrin-prompt: " + message;
         QVERIFY2(result.err.startsWith(expectedStart), result.err.constData());
+    }
+
+    // An input that cannot be read is no empty answer: a script must not take "no files
+    // named" or an empty restored answer for a result.
+    void anUnreadableStandardInputIsRefused_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("closed"); // else a folder
+        QTest::addColumn<QByteArray>("reason");
+        const QStringList files{u"--files-in-answer"_qs, u"--root"_qs, u"proj"_qs};
+        const QStringList restore{u"--restore-placeholders"_qs, u"--rules"_qs, u"rules.json"_qs};
+        QTest::newRow("files, a folder") << files << false << QByteArray("Is a directory");
+        QTest::newRow("files, closed") << files << true << QByteArray("it is closed");
+        QTest::newRow("restore, a folder") << restore << false << QByteArray("Is a directory");
+        QTest::newRow("restore, closed") << restore << true << QByteArray("it is closed");
+    }
+    void anUnreadableStandardInputIsRefused()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, closed);
+        QFETCH(QByteArray, reason);
+        QProcess process;
+        process.setWorkingDirectory(m_dir.path());
+        if (closed)
+            process.setChildProcessModifier([] { ::close(STDIN_FILENO); });
+        else
+            process.setStandardInputFile(m_dir.filePath(u"proj"_qs));
+        process.start(QStringLiteral(TAVRIN_PROMPT_EXECUTABLE), arguments);
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 2);
+        QCOMPARE(process.readAllStandardOutput(), QByteArray());
+        QCOMPARE(process.readAllStandardError(), "tavrin-prompt: cannot read standard input: " + reason + '\n');
+    }
+
+    void anOutputThatCannotBeWrittenFails_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("input");
+        QTest::newRow("files") << QStringList{u"--files-in-answer"_qs, u"--root"_qs, u"proj"_qs}
+                               << QByteArray("src/main.cpp");
+        QTest::newRow("restore") << QStringList{u"--restore-placeholders"_qs, u"--rules"_qs, u"rules.json"_qs}
+                                 << QByteArray("占位符1");
+    }
+    void anOutputThatCannotBeWrittenFails()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, input);
+        QProcess process;
+        process.setWorkingDirectory(m_dir.path());
+        process.setStandardOutputFile(u"/dev/full"_qs);
+        process.start(QStringLiteral(TAVRIN_PROMPT_EXECUTABLE), arguments);
+        QVERIFY(process.waitForStarted(60000));
+        process.write(input);
+        process.closeWriteChannel();
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 1);
+        QCOMPARE(process.readAllStandardError(),
+                 QByteArray("tavrin-prompt: cannot write to standard output: No space left on device\n"));
     }
 
     void explainsTheAnswerCommands()

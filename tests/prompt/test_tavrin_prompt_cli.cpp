@@ -62,6 +62,7 @@ private slots:
         writeFile(m_dir.filePath(u"rules.json"_qs), R"([{"id":"1","originalString":"Acme","placeholder":"P1"}])");
         writeFile(m_dir.filePath(u"damaged.json"_qs), R"([{"id":"1","originalString":"Acme","placeholder":2}])");
         writeFile(m_dir.filePath(u"question.txt"_qs), "\xEF\xBB\xBF  Why?\n\n");
+        writeFile(m_dir.filePath(u"large.txt"_qs), QByteArray(1024 * 1024, 'x'));
     }
 
     void parsesOptions_data()
@@ -82,6 +83,10 @@ private slots:
                                             << u"give the introduction with --intro or --intro-file, not both"_qs;
         QTest::newRow("both questions") << QStringList{u"--question"_qs, u"a"_qs, u"--question-file"_qs, u"b"_qs}
                                         << u"give the question with --question or --question-file, not both"_qs;
+        QTest::newRow("mode twice") << QStringList{u"--mode"_qs, u"keyChanges"_qs, u"--mode"_qs, u"completeCode"_qs}
+                                    << u"option --mode is given twice"_qs;
+        QTest::newRow("send mode twice") << QStringList{u"--send"_qs, u"original"_qs, u"--send"_qs, u"original"_qs}
+                                         << u"option --send is given twice"_qs;
         QTest::newRow("unknown mode") << QStringList{u"--mode"_qs, u"CompleteCode"_qs}
                                       << u"unknown value 'CompleteCode' for --mode (expected "
                                          u"completeCode|keyChanges|askForMoreFiles|directFileModification)"_qs;
@@ -224,6 +229,34 @@ private slots:
         const QByteArray expectedStart = "tavrin-prompt: " + message;
         QVERIFY2(result.err.startsWith(expectedStart), result.err.constData());
         QVERIFY(!QFileInfo::exists(m_root + u"/.qzr_prompts"_qs));
+    }
+
+    // Output that cannot be written is a failure the caller must see, however small the output
+    // and wherever it fails: in a write, or in the last flush at the end.
+    void anOutputThatCannotBeWrittenFails_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("a small prompt") << QStringList{u"--question"_qs, u"q"_qs, u"proj/src/b.c"_qs};
+        QTest::newRow("with --stats") << QStringList{u"--question"_qs, u"q"_qs, u"--stats"_qs, u"proj/src/b.c"_qs};
+        QTest::newRow("a large prompt") << QStringList{u"--question"_qs, u"q"_qs, u"large.txt"_qs};
+        QTest::newRow("the saved path") << QStringList{u"--root"_qs, u"proj"_qs, u"--question"_qs, u"q"_qs,
+                                                       u"--save"_qs};
+        QTest::newRow("the help") << QStringList{u"--help"_qs};
+    }
+    void anOutputThatCannotBeWrittenFails()
+    {
+        QFETCH(QStringList, arguments);
+        QProcess process;
+        process.setWorkingDirectory(m_dir.path());
+        process.setStandardOutputFile(u"/dev/full"_qs);
+        process.start(QStringLiteral(TAVRIN_PROMPT_EXECUTABLE), arguments);
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 1);
+        const QByteArray err = process.readAllStandardError();
+        QVERIFY2(err.contains("tavrin-prompt: cannot write to standard output: No space left on device\n"),
+                 err.constData());
+        QDir(m_root + u"/.qzr_prompts"_qs).removeRecursively();
     }
 
     void explainsItself()

@@ -113,6 +113,8 @@ CliOptions parseCliArguments(const QStringList& arguments)
 {
     CliOptions options;
     bool filesOnly = false;
+    std::optional<QString> modeName;
+    std::optional<QString> sendName;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
         if (filesOnly || !argument.startsWith(u'-')) {
@@ -168,9 +170,11 @@ CliOptions parseCliArguments(const QStringList& arguments)
         } else if (argument == u"--files-from") {
             setOnce(options.filesFrom);
         } else if (argument == u"--mode") {
-            options.mode = modeNamed(argument, value(), codeGenerationModeTable);
+            setOnce(modeName);
+            options.mode = modeNamed(argument, *modeName, codeGenerationModeTable);
         } else if (argument == u"--send") {
-            options.send = modeNamed(argument, value(), sendModeTable);
+            setOnce(sendName);
+            options.send = modeNamed(argument, *sendName, sendModeTable);
         } else {
             throw Failure(u"unknown option "_qs + argument);
         }

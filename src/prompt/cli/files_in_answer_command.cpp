@@ -33,7 +33,12 @@ int runFilesInAnswerCommand(const CliOptions& options, const QString& workingFol
     QString found;
     for (QString file : std::as_const(files.found))
         found += file.replace(u'/', separator) + u'\n';
-    writeToStream(stdout, found);
+    try {
+        writeToStandardOutput(found);
+        finishStandardOutput();
+    } catch (const Failure& failure) {
+        return reportCommandFailure(failure.description(), 1);
+    }
     for (const QString& name : std::as_const(files.notFound))
         reportCommandFailure(u"not found: "_qs + name, 0);
     return 0;

@@ -43,7 +43,12 @@ int runRestorePlaceholdersCommand(const CliOptions& options, const QString& work
     } catch (const Failure& failure) {
         return reportCommandFailure(failure.description(), 2);
     }
-    writeToStream(stdout, restored.text);
+    try {
+        writeToStandardOutput(restored.text);
+        finishStandardOutput();
+    } catch (const Failure& failure) {
+        return reportCommandFailure(failure.description(), 1);
+    }
     for (const QString& placeholder : std::as_const(restored.sharedPlaceholders))
         reportCommandFailure(u"warning: the placeholder \""_qs + placeholder
                                  + u"\" stands for different strings in several rules and was not restored",

@@ -6,6 +6,7 @@
 #include "common/failure.h"
 #include "common/file_names.h"
 #include "history/prompt_files.h"
+#include "prompt/cli/answer_streams.h"
 #include "prompt/cli/cli_options.h"
 #include "prompt/cli/file_list_input.h"
 #include "prompt/cli/files_in_answer_command.h"
@@ -25,17 +26,9 @@ using namespace tavrin;
 
 namespace {
 
-void writeTo(FILE* stream, const QString& text)
-{
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
-    std::fflush(stream);
-}
-
 int fail(const QString& message, int status)
 {
-    writeTo(stderr, u"tavrin-prompt: " + message + u'\n');
-    return status;
+    return reportCommandFailure(message, status);
 }
 
 // The size of the document written, and an estimate of its tokens.
@@ -62,20 +55,34 @@ QString savePrompt(const PromptRequest& request, bool measure, DocumentTotals& t
     return path;
 }
 
-void printPrompt(const PromptRequest& request, bool measure, DocumentTotals& totals, InclusionReport& report)
+void composeOnto(QIODevice& output, const PromptRequest& request, bool measure, DocumentTotals& totals,
+                 InclusionReport& report)
 {
-    QFile standardOutput;
-    if (!standardOutput.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw Failure(u"cannot write to standard output: "_qs + standardOutput.errorString());
     if (!measure) {
-        DocumentWriter out(standardOutput);
+        DocumentWriter out(output);
         writePromptDocument(request, out, PathRules::host(), localFileSource(), &report);
         return;
     }
-    EstimatingDevice measured(standardOutput);
+    EstimatingDevice measured(output);
     DocumentWriter out(measured);
     writePromptDocument(request, out, PathRules::host(), localFileSource(), &report);
     totals = {measured.bytesWritten(), measured.estimatedTokens()};
+}
+
+void printPrompt(const PromptRequest& request, bool measure, DocumentTotals& totals, InclusionReport& report)
+{
+    // On the descriptor rather than through stdio, whose buffer would hide a failed write
+    // until a flush that no longer knows why.
+    QFile standardOutput;
+    if (!standardOutput.open(fileno(stdout), QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw Failure(u"cannot write to standard output: "_qs + standardOutput.errorString());
+    try {
+        composeOnto(standardOutput, request, measure, totals, report);
+    } catch (const Failure&) {
+        if (standardOutput.error() == QFileDevice::NoError)
+            throw;
+        throw Failure(u"cannot write to standard output: "_qs + standardOutput.errorString());
+    }
 }
 
 // On Unix an argument is bytes, like the file name it often is: decoded as the window decodes
@@ -108,7 +115,12 @@ int main(int argc, char* argv[])
         return fail(failure.description() + u"\nTry 'tavrin-prompt --help'.", 2);
     }
     if (options.help) {
-        writeTo(stdout, cliUsage());
+        try {
+            writeToStandardOutput(cliUsage());
+            finishStandardOutput();
+        } catch (const Failure& failure) {
+            return fail(failure.description(), 1);
+        }
         return 0;
     }
     if (options.restorePlaceholders)
@@ -129,9 +141,11 @@ int main(int argc, char* argv[])
     InclusionReport report;
     try {
         if (options.save)
-            writeTo(stdout, savePrompt(request, options.stats, totals, report) + u'\n');
+            writeToStandardOutput(QString(savePrompt(request, options.stats, totals, report) + u'\n'));
         else
             printPrompt(request, options.stats, totals, report);
+        // What stdio still holds is written here: a full disk or a closed pipe shows only now.
+        finishStandardOutput();
     } catch (const Failure& failure) {
         return fail(failure.description(), 1);
     }
