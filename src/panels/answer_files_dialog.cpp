@@ -102,7 +102,7 @@ QCoro::Task<> AnswerFilesDialog::readProject()
     QFuture<ProjectFileIndex> reading = QtConcurrent::run(
         [root = m_root, stop = m_stopReading] { return indexProjectFiles(root, PathRules::host(), stop.get()); });
     ProjectFileIndex index = co_await guarded(this, std::move(reading));
-    m_index.emplace(std::move(index));
+    m_index = std::make_shared<const ProjectFileIndex>(std::move(index));
     findFiles();
 }
 
@@ -110,9 +110,30 @@ void AnswerFilesDialog::findFiles()
 {
     if (!m_index)
         return;
-    const QString answer = m_answerField->toPlainText();
-    const FilesInAnswer files = findFilesInAnswer(answer, *m_index);
+    m_newestAnswer = m_answerField->toPlainText();
+    m_answerChanged = true;
+    if (!m_matching)
+        endsWithOwner(matchAnswers());
+}
 
+// A pasted answer of megabytes takes a while to match; the window keeps taking keys meanwhile.
+QCoro::Task<> AnswerFilesDialog::matchAnswers()
+{
+    m_matching = true;
+    while (m_answerChanged) {
+        m_answerChanged = false;
+        const QString answer = m_newestAnswer;
+        QFuture<FilesInAnswer> matching
+            = QtConcurrent::run([index = m_index, answer] { return findFilesInAnswer(answer, *index); });
+        const FilesInAnswer files = co_await guarded(this, std::move(matching));
+        if (!m_answerChanged)
+            showFiles(answer, files);
+    }
+    m_matching = false;
+}
+
+void AnswerFilesDialog::showFiles(const QString& answer, const FilesInAnswer& files)
+{
     const QSignalBlocker quiet(m_foundList);
     m_foundList->clear();
     const PathRules& rules = PathRules::host();

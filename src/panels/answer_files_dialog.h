@@ -7,7 +7,6 @@
 #include <QSet>
 #include <atomic>
 #include <memory>
-#include <optional>
 
 class QLabel;
 class QListWidget;
@@ -29,12 +28,14 @@ public:
     AnswerFilesDialog(MyHomePageState& state, QWidget* context);
     ~AnswerFilesDialog() override;
 
-    // The project has been read, and the answer is looked up as it changes.
-    bool isReady() const { return m_index.has_value(); }
+    // The project has been read and the newest text of the answer has been looked up.
+    bool isReady() const { return m_index && !m_matching; }
 
 private:
     QCoro::Task<> readProject();
     void findFiles();
+    QCoro::Task<> matchAnswers();
+    void showFiles(const QString& answer, const FilesInAnswer& files);
     void tickFiles();
     void drawTickButton();
 
@@ -42,7 +43,13 @@ private:
     QString m_root;
     // Shared with the worker, which may outlive the dialog.
     std::shared_ptr<std::atomic_bool> m_stopReading;
-    std::optional<ProjectFileIndex> m_index;
+    // Read by the worker that matches an answer, so never changed once made.
+    std::shared_ptr<const ProjectFileIndex> m_index;
+    // An answer is matched on a worker thread, one at a time; text typed or pasted meanwhile
+    // is matched next, and only the newest text's files are shown.
+    bool m_matching = false;
+    bool m_answerChanged = false;
+    QString m_newestAnswer;
     // Files the user unticked; they stay unticked while the answer is edited.
     QSet<QString> m_unticked;
     QPlainTextEdit* m_answerField;

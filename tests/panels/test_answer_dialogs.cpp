@@ -151,6 +151,7 @@ private Q_SLOTS:
         QTest::keyClick(list, Qt::Key_Space);
         auto* answer = dialog->findChild<QPlainTextEdit*>(u"answerTextEdit"_qs);
         answer->appendPlainText(u"src/main.cpp"_qs);
+        QTRY_VERIFY(dialog->isReady());
         QCOMPARE(rowsOf(list),
                  (QStringList{u"[x] src/app/main_window.h"_qs, u"[ ] src/main.cpp"_qs, u"[x] README.md"_qs}));
 
@@ -180,6 +181,7 @@ private Q_SLOTS:
                  u"粘贴回答后，这里列出其中提到的项目文件"_qs);
         QVERIFY(!tick->isEnabled());
         dialog->findChild<QPlainTextEdit*>(u"answerTextEdit"_qs)->setPlainText(u"不需要其他文件。"_qs);
+        QTRY_VERIFY(dialog->isReady());
         QCOMPARE(dialog->findChild<QLabel*>(u"answerFilesStatusLabel"_qs)->text(), u"回答中没有找到项目里的文件"_qs);
         QVERIFY(!tick->isEnabled());
 
@@ -190,6 +192,25 @@ private Q_SLOTS:
         QVERIFY(!watched);
         QVERIFY(p.state().selectedFilePaths.isEmpty());
         QVERIFY(!p.settingsStored());
+    }
+
+    // An answer is matched off the window's thread; texts pasted one after another while an
+    // earlier one is being matched end with the files of the newest, whatever came back first.
+    void theNewestAnswerWins()
+    {
+        AnswerPanel p;
+        p.openProject();
+        auto* dialog = p.openWithKeyboard<AnswerFilesDialog>(p.filesButton());
+        QTRY_VERIFY(dialog->isReady());
+        auto* answer = dialog->findChild<QPlainTextEdit*>(u"answerTextEdit"_qs);
+        // A long word of slash-separated parts first, which takes the matcher longest.
+        answer->setPlainText(u"src/"_qs.repeated(200000) + u"missing.cpp README.md"_qs);
+        answer->setPlainText(u"只需要 src/main.cpp"_qs);
+        answer->setPlainText(u"需要 `src/app/main_window.h` 和 src/gone.cpp"_qs);
+        QTRY_VERIFY(dialog->isReady());
+        auto* list = dialog->findChild<QListWidget*>(u"foundFilesListWidget"_qs);
+        QCOMPARE(rowsOf(list), QStringList{u"[x] src/app/main_window.h"_qs});
+        QCOMPARE(dialog->findChild<QLabel*>(u"notFoundLabel"_qs)->text(), u"未在项目中找到: src/gone.cpp"_qs);
     }
 
     // A dialog closed while the project is still being read goes quietly.

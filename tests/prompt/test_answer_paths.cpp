@@ -21,10 +21,23 @@ void writeFile(const QString& path)
 
 // The project every answer is read against, as the walk lists it.
 const QStringList projectFiles{
-    u"CMakeLists.txt"_qs,        u"Makefile"_qs,           u"README.md"_qs,
-    u"docs/设计说明.md"_qs,      u"docs/说明"_qs,          u"include/util/strings.h"_qs,
-    u"scripts/build"_qs,         u"src/CMakeLists.txt"_qs, u"src/app/main_window.cpp"_qs,
-    u"src/app/main_window.h"_qs, u"src/main.cpp"_qs,       u"src/util/strings.h"_qs,
+    u"CMakeLists.txt"_qs,
+    u"Makefile"_qs,
+    u"README.md"_qs,
+    u"docs/user guide.md"_qs,
+    u"docs/设计说明.md"_qs,
+    u"docs/说明"_qs,
+    u"include/a.h"_qs,
+    u"include/util/strings.h"_qs,
+    u"scripts/build"_qs,
+    u"src/CMakeLists.txt"_qs,
+    u"src/app/main_window.cpp"_qs,
+    u"src/app/main_window.h"_qs,
+    u"src/main.c"_qs,
+    u"src/main.cpp"_qs,
+    u"src/util/strings.h"_qs,
+    u"web/app.js"_qs,
+    u"说明.md"_qs,
 };
 
 } // namespace
@@ -113,6 +126,41 @@ private Q_SLOTS:
         QTest::newRow("words of prose that name files")
             << u"Run the build, check the Makefile and scripts/build, and plus 说明 看docs/说明。"_qs
             << QStringList{u"Makefile"_qs, u"scripts/build"_qs, u"docs/说明"_qs} << QStringList();
+        QTest::newRow("a path with spaces in back-ticks")
+            << u"请修改 `docs/user guide.md` 中的安装步骤，旧的 `docs/old guide.md` 可以删掉。"_qs
+            << QStringList{u"docs/user guide.md"_qs} << QStringList{u"docs/old guide.md"_qs};
+        QTest::newRow("a command in back-ticks is no path with spaces")
+            << u"运行 `rm -rf build/out.txt` 之后再执行 `make all`。"_qs << QStringList()
+            << QStringList{u"build/out.txt"_qs};
+        QTest::newRow("a name between Chinese characters")
+            << u"请查看说明.md文件，再看看设计说明.md里的第二节。"_qs
+            << QStringList{u"说明.md"_qs, u"docs/设计说明.md"_qs} << QStringList();
+        QTest::newRow("line anchors")
+            << u"问题出在 src/main.c#L40 和 `src/main.c:12`，另见 src/app/main_window.cpp#L10-L25 与 "
+               "[字符串工具](include/util/strings.h#L7C3-L9C1)，以及见src/main.cpp:3行。"_qs
+            << QStringList{u"src/main.c"_qs, u"src/app/main_window.cpp"_qs, u"include/util/strings.h"_qs,
+                           u"src/main.cpp"_qs}
+            << QStringList();
+        QTest::newRow("a path above the answer's folder")
+            << u"src/main.c 里的 `#include \"../include/a.h\"` 要改成 ../include/missing.h。"_qs
+            << QStringList{u"src/main.c"_qs, u"include/a.h"_qs} << QStringList{u"../include/missing.h"_qs};
+        QTest::newRow("windows separators with anchors")
+            << u"请看 src\\main.c:12 和 C:\\work\\proj\\include\\a.h，还有 web\\app.js#L3。"_qs
+            << QStringList{u"src/main.c"_qs, u"include/a.h"_qs, u"web/app.js"_qs} << QStringList();
+        QTest::newRow("code is no path")
+            << u"```js\nconsole.log(items.length);\nconst total = items.length + other.size;\n"
+               "fs.readFileSync(path.join(__dirname, 'web/app.js'));\nwindow.location.href = cfg.url;\n```\n"_qs
+            << QStringList{u"web/app.js"_qs} << QStringList();
+        QTest::newRow("prose is no path")
+            << u"Node.js 18 或更高版本即可，e.g. 用 nvm 安装 v2.0 或 3.14；文档见 example.com 和 "
+               "https://nodejs.org/en/docs。Use and/or as needed; I/O and TCP/IP too, i.e. nothing else."_qs
+            << QStringList() << QStringList();
+        QTest::newRow("missing names that look like this project's")
+            << u"也许还需要 utils.js、`lib/helpers.c` 和 src/missing，但 notes.pdf 不用。"_qs << QStringList()
+            << QStringList{u"utils.js"_qs, u"lib/helpers.c"_qs, u"src/missing"_qs};
+        QTest::newRow("a path at the end of a long word of parts")
+            << u"a/"_qs.repeated(100000) + u"src/main.cpp 和 "_qs + u"b\\"_qs.repeated(100000) + u"web\\app.js"_qs
+            << QStringList{u"src/main.cpp"_qs, u"web/app.js"_qs} << QStringList();
         QTest::newRow("no paths at all") << u"这个问题不需要更多文件，直接修改即可。"_qs << QStringList()
                                          << QStringList();
     }
