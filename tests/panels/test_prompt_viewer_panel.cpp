@@ -486,7 +486,19 @@ private Q_SLOTS:
     {
         ViewerFixture fixture;
         PromptEditor* editor = fixture.editor();
-        QVERIFY(QFontInfo(editor->font()).fixedPitch());
+        // What the user sees: every character as wide as every other, as Scintilla draws them.
+        // Fontconfig does not call every monospaced font fixed-pitch (Noto Sans Mono), so the
+        // flag alone proves nothing either way.
+        const auto drawnWidth = [editor](const char* text) {
+            return editor->SendScintilla(QsciScintillaBase::SCI_TEXTWIDTH, QsciScintillaBase::STYLE_DEFAULT, text);
+        };
+        const long width = drawnWidth("iiiiiiiiii");
+        QVERIFY(width > 0);
+        for (const char* text : {"WWWWWWWWWW", "mmmmmmmmmm", "..........", "          ", "||||||||||", "__________"})
+            QVERIFY2(drawnWidth(text) == width,
+                     qPrintable(u"%1 drawn %2 px wide, iiiiiiiiii %3 px"_qs.arg(QString::fromLatin1(text))
+                                    .arg(drawnWidth(text))
+                                    .arg(width)));
         const int size = QFontInfo(editor->font()).pixelSize();
         const long height = editor->SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, 0L);
         QCOMPARE(height, qRound(1.4 * size));
