@@ -137,36 +137,90 @@ qsizetype trimLineEnds(Char* text, qsizetype size)
     }
 }
 
+// The length of the \s character at `at`, 0 when there is none.
+inline qsizetype regexSpaceAt(const char16_t* text, qsizetype at, qsizetype /*size*/)
+{
+    return isRegexSpace(text[at]) ? 1 : 0;
+}
+
+// In UTF-8, \s is U+0085-free: of the two-byte spaces only U+00A0 belongs, and the three-byte
+// ones are those the trims remove.
+inline qsizetype regexSpaceAt(const char* text, qsizetype at, qsizetype size)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    const unsigned char first = bytes[at];
+    if (first < 0x80)
+        return isRegexSpace(first) ? 1 : 0;
+    if (first == 0xC2)
+        return at + 1 < size && bytes[at + 1] == 0xA0 ? 2 : 0;
+    return at + 2 < size && isTrimSpace(first, bytes[at + 1], bytes[at + 2]) ? 3 : 0;
+}
+
+// The length of the line terminator at `at`, 0 when there is none.
+inline qsizetype lineTerminatorAt(const char16_t* text, qsizetype at, qsizetype /*size*/)
+{
+    return isLineTerminator(text[at]) ? 1 : 0;
+}
+
+inline qsizetype lineTerminatorAt(const char* text, qsizetype at, qsizetype size)
+{
+    const char first = text[at];
+    if (first == '\n' || first == '\r')
+        return 1;
+    return first == '\xE2' && at + 2 < size && text[at + 1] == '\x80'
+            && (text[at + 2] == '\xA8' || text[at + 2] == '\xA9')
+        ? 3
+        : 0;
+}
+
+// Whether a line terminator ends just before `at`. In UTF-8 a lead byte never occurs inside a
+// sequence, so the last three bytes matching a separator's are that separator.
+inline bool lineTerminatorBefore(const char16_t* text, qsizetype at)
+{
+    return isLineTerminator(text[at - 1]);
+}
+
+inline bool lineTerminatorBefore(const char* text, qsizetype at)
+{
+    const char last = text[at - 1];
+    if (last == '\n' || last == '\r')
+        return true;
+    return at >= 3 && (last == '\xA8' || last == '\xA9') && text[at - 2] == '\x80' && text[at - 3] == '\xE2';
+}
+
 // Where a /^\s+$/m match that begins at `start` ends, or -1 when none begins there. The
 // greedy \s+ gives back characters until $ holds, that is at the text's end or just
-// before a line terminator.
-qsizetype blankMatchEnd(const char16_t* text, qsizetype size, qsizetype start)
+// before a line terminator: the last one inside the run of \s, past its first character.
+template <typename Char>
+qsizetype blankMatchEnd(const Char* text, qsizetype size, qsizetype start)
 {
     qsizetype runEnd = start;
-    while (runEnd < size && isRegexSpace(text[runEnd]))
-        ++runEnd;
+    qsizetype lastTerminator = -1;
+    while (runEnd < size) {
+        const qsizetype space = regexSpaceAt(text, runEnd, size);
+        if (space == 0)
+            break;
+        if (runEnd > start && lineTerminatorAt(text, runEnd, size))
+            lastTerminator = runEnd;
+        runEnd += space;
+    }
     if (runEnd == start)
         return -1;
-    if (runEnd == size)
-        return size;
-    // text[runEnd] is not \s, so it is no line terminator: back off to the last one inside.
-    for (qsizetype end = runEnd - 1; end > start; --end) {
-        if (isLineTerminator(text[end]))
-            return end;
-    }
-    return -1;
+    return runEnd == size ? size : lastTerminator;
 }
 
 // Step 2: text.replace(/^\s+$/gm, ""). In place; returns the new length. The anchors look at
 // the original text, so a removed part's last character still decides whether ^ holds
-// right after it; reads never fall behind the write position.
-qsizetype removeBlankRuns(char16_t* text, qsizetype size)
+// right after it; reads never fall behind the write position, which stays at or before the
+// start of the last removed part.
+template <typename Char>
+qsizetype removeBlankRuns(Char* text, qsizetype size)
 {
     qsizetype written = 0;
     qsizetype copyFrom = 0;
     qsizetype position = 0;
     while (position < size) {
-        const bool anchored = position == 0 || isLineTerminator(text[position - 1]);
+        const bool anchored = position == 0 || lineTerminatorBefore(text, position);
         if (anchored) {
             const qsizetype end = blankMatchEnd(text, size, position);
             if (end >= 0) {
@@ -178,32 +232,34 @@ qsizetype removeBlankRuns(char16_t* text, qsizetype size)
             }
         }
         // The next place where ^ can hold is just after the next line terminator.
-        while (position < size && !isLineTerminator(text[position]))
+        qsizetype terminator = 0;
+        while (position < size && (terminator = lineTerminatorAt(text, position, size)) == 0)
             ++position;
-        ++position;
+        position += terminator;
     }
     moveDown(text, written, copyFrom, size - copyFrom);
     return written + (size - copyFrom);
 }
 
 // Step 3: text.replace(/(\r?\n){2,}/g, "\n\n"). Each repetition is either "\r\n" or "\n".
-qsizetype squeezeLineBreaks(char16_t* text, qsizetype size)
+template <typename Char>
+qsizetype squeezeLineBreaks(Char* text, qsizetype size)
 {
     qsizetype written = 0;
     qsizetype copyFrom = 0;
     qsizetype position = 0;
     while (position < size) {
-        const char16_t c = text[position];
-        if (c != u'\n' && c != u'\r') {
+        const Char c = text[position];
+        if (c != '\n' && c != '\r') {
             ++position;
             continue;
         }
         qsizetype end = position;
         int breaks = 0;
         while (end < size) {
-            if (text[end] == u'\n') {
+            if (text[end] == '\n') {
                 end += 1;
-            } else if (text[end] == u'\r' && end + 1 < size && text[end + 1] == u'\n') {
+            } else if (text[end] == '\r' && end + 1 < size && text[end + 1] == '\n') {
                 end += 2;
             } else {
                 break;
@@ -216,8 +272,8 @@ qsizetype squeezeLineBreaks(char16_t* text, qsizetype size)
         }
         moveDown(text, written, copyFrom, position - copyFrom);
         written += position - copyFrom;
-        text[written++] = u'\n';
-        text[written++] = u'\n';
+        text[written++] = '\n';
+        text[written++] = '\n';
         copyFrom = end;
         position = end;
     }
@@ -359,14 +415,12 @@ QByteArrayView compressCodeUtf8(QByteArrayView text, QByteArray& buffer)
     char* out = buffer.data();
     qsizetype size = copyCompressedLines(text.data(), text.size(), out);
     if (size < 0) {
+        // A kept line holds a lone CR or a line or paragraph separator, which end lines for
+        // the anchors of steps 2 and 3: the steps one after another, still on the bytes.
         std::memcpy(out, text.data(), static_cast<size_t>(text.size()));
         size = trimLineEnds(out, text.size());
-        // Lone CRs and line separators end lines for the anchors of steps 2 and 3, which
-        // count characters: rare in source files, so they take the way through UTF-16. The
-        // result is never longer than the text.
-        const QByteArray compressed = compressCode(QString::fromUtf8(out, size)).toUtf8();
-        std::memcpy(out, compressed.constData(), static_cast<size_t>(compressed.size()));
-        return QByteArrayView(out, compressed.size());
+        size = removeBlankRuns(out, size);
+        size = squeezeLineBreaks(out, size);
     }
     const qsizetype start = trimBothEnds(out, size);
     return QByteArrayView(out + start, size - start);

@@ -1,5 +1,6 @@
 #include "prompt/file_budget.h"
 
+#include "common/utf8_text.h"
 #include "prompt/compress_code.h"
 #include "prompt/file_intake.h"
 #include "prompt/file_source.h"
@@ -32,7 +33,7 @@ FileBudget measureFileBudget(const QString& path, const FileSource& files, bool 
     QByteArrayView text = bytes;
     if (text.startsWith("\xEF\xBB\xBF"))
         text = text.sliced(3);
-    if (!text.isValidUtf8())
+    if (!isValidUtf8Strict(text))
         return budget;
     budget.bytes = bytes.size();
     budget.textGoesIn = true;
@@ -40,7 +41,8 @@ FileBudget measureFileBudget(const QString& path, const FileSource& files, bool 
     budget.tokens = estimateTokens(text);
     if (compress) {
         try {
-            budget.compressedTokens = estimateTokens(compressCode(QString::fromUtf8(text)).toUtf8());
+            QByteArray buffer;
+            budget.compressedTokens = estimateTokens(compressCodeUtf8(text, buffer));
         } catch (const std::exception&) {
             // The prompt then holds the text as read.
             budget.compressedTokens = budget.tokens;

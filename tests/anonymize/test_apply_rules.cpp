@@ -136,15 +136,20 @@ private slots:
     {
         QTest::addColumn<int>("fewestPieces");
         QTest::addColumn<int>("mostPieces");
-        QTest::newRow("originals of one to six characters") << 1 << 3;
-        QTest::newRow("originals of two to fourteen characters") << 2 << 7;
+        QTest::addColumn<QStringList>("pieces");
+        const QStringList pieces{u"a"_qs, u"b"_qs, u"c"_qs, u"ab"_qs, u"占"_qs, u" "_qs, u"\n"_qs, u"😀"_qs};
+        // Lone CRs and line and paragraph separators, which compression keeps, in rules and texts.
+        const QStringList terminators{u"a"_qs, u"b"_qs, u"\r"_qs, u"\u2028"_qs, u"\u2029"_qs, u"\r\n"_qs, u" "_qs};
+        QTest::newRow("originals of one to six characters") << 1 << 3 << pieces;
+        QTest::newRow("originals of two to fourteen characters") << 2 << 7 << pieces;
+        QTest::newRow("texts dense with line terminators") << 1 << 4 << terminators;
     }
 
     void agreesWithOneAfterAnother()
     {
         QFETCH(int, fewestPieces);
         QFETCH(int, mostPieces);
-        const QStringList pieces{u"a"_qs, u"b"_qs, u"c"_qs, u"ab"_qs, u"占"_qs, u" "_qs, u"\n"_qs, u"😀"_qs};
+        QFETCH(QStringList, pieces);
         QRandomGenerator random(6101);
         int onePass = 0;
         for (int round = 0; round < 3000; ++round) {

@@ -99,13 +99,18 @@ private slots:
             if (!otherTerminator(piece) && piece != u"\u2028" && piece != u"\u2029")
                 lineFeedPieces.append(piece);
         }
+        // Texts dense with lone CRs and separators, where blank runs and the anchors meet.
+        static const QStringList terminatorPieces{
+            u"\r"_qs, u"\u2028"_qs, u"\u2029"_qs, u"\n"_qs,     u"\r\n"_qs, u" "_qs,
+            u"\t"_qs, u"\u3000"_qs, u"\u00a0"_qs, u"\u0085"_qs, u"x"_qs,    u"中"_qs,
+        };
         QRandomGenerator random(20240315);
         QJsonArray cases;
         QStringList inputs;
-        for (int i = 0; i < 4000; ++i) {
+        for (int i = 0; i < 6000; ++i) {
             QString input;
-            const int length = static_cast<int>(random.bounded(i < 3500 ? 40 : 400));
-            const QStringList& palette = i % 2 ? lineFeedPieces : pieces;
+            const int length = static_cast<int>(random.bounded(i % 4000 < 3500 ? 40 : 400));
+            const QStringList& palette = i >= 4000 ? terminatorPieces : i % 2 ? lineFeedPieces : pieces;
             for (int k = 0; k < length; ++k)
                 input += palette.at(random.bounded(palette.size()));
             inputs.append(input);
