@@ -2,12 +2,17 @@
 """Checks that compressCode's running time grows linearly with its input.
 
     python3 fuzz/scaling_check.py build/fuzz/fuzz/fuzz_compress_code
+    python3 fuzz/scaling_check.py --seeds build/fuzz/corpus/fuzz_compress_code
 
 Runs the fuzz target on each of a set of hostile texts at 256 KiB and at 4 MiB (blank runs,
 white-space lines, CR LF pairs, Unicode spaces, long trailing space) and reads the time
 libFuzzer reports (best of five). Sixteen times the input must cost at most thirty-two times
 the time: twice linear leaves room for a busy machine, and a quadratic pass would cost 256. The times of the 1 MiB inputs are printed too; they
 come from a sanitized build, so they are an upper bound of a release build's.
+
+With --seeds, writes instead one 1 MiB seed per text into the folder (and a few mixes of
+them), so that the fuzzer starts from big inputs: grown from small seeds, its inputs stay
+tens of kilobytes long in a ten-minute run and its time limit never meets a big one.
 """
 
 import re
@@ -24,6 +29,9 @@ PATTERNS = {
     "unicode spaces": "\u3000\u00a0\u2003\ufeff",
     "long trailing space": "x" + " " * 4093 + "\n",
     "code": "    int value = compute(a, b);   \n\n\n",
+    "lone CR lines": "x = 1;  \r \r\r\t\r",
+    "separator lines": "a\u2028 \u2028\u2029\n  \u2029\r\n",
+    "code with terminators": "    call(x);  \r\n\n  // \u2028 note \r  \n\n\n",
 }
 SMALL, BIG, MIDDLE = 256 * 1024, 4 * 1024 * 1024, 1024 * 1024
 
@@ -46,7 +54,21 @@ def text_of(pattern, size):
     return data[:size].decode("utf-8", errors="ignore").encode()
 
 
+def write_seeds(folder):
+    folder = Path(folder)
+    folder.mkdir(parents=True, exist_ok=True)
+    for index, pattern in enumerate(PATTERNS.values()):
+        (folder / f"big-{index}.txt").write_bytes(text_of(pattern, MIDDLE))
+    patterns = list(PATTERNS.values())
+    for index in range(3):
+        mixed = "".join(patterns[(index + k) % len(patterns)] * (200 + 50 * k) for k in range(len(patterns)))
+        (folder / f"big-mixed-{index}.txt").write_bytes(text_of(mixed, MIDDLE))
+
+
 def main():
+    if sys.argv[1] == "--seeds":
+        write_seeds(sys.argv[2])
+        return
     binary = sys.argv[1]
     failed = False
     with tempfile.TemporaryDirectory() as folder:

@@ -26,8 +26,12 @@ for target in "${targets[@]}"; do
     mkdir -p "$corpus" "$artifacts"
     options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
              -artifact_prefix="$artifacts/")
-    # compressCode must stay linear on big inputs: longer inputs and a tight per-input limit.
-    [ "$target" = fuzz_compress_code ] && options+=(-max_len=1048576 -timeout=5)
+    # compressCode must stay linear on big inputs: longer inputs, big seeds (made here rather
+    # than kept in the repository) and a tight per-input limit.
+    if [ "$target" = fuzz_compress_code ]; then
+        options+=(-max_len=1048576 -timeout=5)
+        python3 "$root/fuzz/scaling_check.py" --seeds "$corpus"
+    fi
     [ -f "fuzz/$target.dict" ] && options+=(-dict="fuzz/$target.dict")
     echo "== $target for ${seconds}s"
     if ! ASAN_OPTIONS=detect_leaks=0 "build/fuzz/fuzz/$target" "${options[@]}" "$corpus" "fuzz/corpus/$target" \

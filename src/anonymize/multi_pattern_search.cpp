@@ -10,23 +10,34 @@ namespace tavrin {
 
 namespace {
 
-constexpr size_t filterWords = 65536 / 64;
 constexpr qsizetype longestWindow = 255; // a shift fits in a byte
 
-// The slot of two units at a window's end. The search waits on one look-up of the shift table
-// after another, so the table is kept small enough for the processor's first-level cache:
-// 4,096 slots for bytes. For UTF-16, pairs of ASCII characters get a slot each.
+// The slot of two units at a window's end, under a mask of the table's size. The search waits
+// on one look-up of the shift table after another, so the table is kept small enough for the
+// processor's first-level cache: at most 4,096 slots for bytes. For UTF-16, pairs of ASCII
+// characters get a slot each in the largest table.
 template <typename Char>
-constexpr quint32 blockSlots = std::is_same_v<Char, char> ? 4096 : 65536;
+constexpr quint32 mostBlockSlots = std::is_same_v<Char, char> ? 4096 : 65536;
 
-inline quint32 blockIndex(char before, char last)
+inline quint32 blockIndex(char before, char last, quint32 mask)
 {
-    return (quint32(static_cast<unsigned char>(before)) << 4 ^ static_cast<unsigned char>(last)) & 0xFFF;
+    return (quint32(static_cast<unsigned char>(before)) << 4 ^ static_cast<unsigned char>(last)) & mask;
 }
 
-inline quint32 blockIndex(char16_t before, char16_t last)
+inline quint32 blockIndex(char16_t before, char16_t last, quint32 mask)
 {
-    return (quint32(before) << 7 ^ quint32(last)) & 0xFFFF;
+    return (quint32(before) << 7 ^ quint32(last)) & mask;
+}
+
+// Tables sized to the patterns: a slot for each of `entries` in thirty-two on average keeps
+// look-ups that hit a pattern's slot by chance rare, and a few patterns over a short text
+// (every file of a project, every fuzz input) do not pay for filling tables made for many.
+quint32 slotsFor(size_t entries, quint32 most)
+{
+    quint32 slots = 64;
+    while (slots < most && slots < entries * 32)
+        slots *= 2;
+    return slots;
 }
 
 inline quint64 unitValue(char unit)
@@ -39,14 +50,14 @@ inline quint64 unitValue(char16_t unit)
     return unit;
 }
 
-// A 16-bit hash of the first `count` (1 to 4) units at `text`.
+// A hash of `bits` bits (at most 16) of the first `count` (1 to 4) units at `text`.
 template <typename Char>
-inline quint32 prefixHash(const Char* text, int count)
+inline quint32 prefixHash(const Char* text, int count, int bits)
 {
     quint64 key = 0;
     for (int i = 0; i < count; ++i)
         key = key << 16 | unitValue(text[i]);
-    return static_cast<quint32>((key * 0x9E3779B97F4A7C15ull) >> 48);
+    return static_cast<quint32>((key * 0x9E3779B97F4A7C15ull) >> (64 - bits));
 }
 
 inline bool testBit(const std::vector<quint64>& bits, quint32 index)
@@ -67,13 +78,16 @@ MultiPatternSearch<Char>::MultiPatternSearch(std::vector<std::basic_string_view<
 {
     if (m_patterns.empty())
         return;
+    m_startBits = 6;
+    while (m_startBits < 16 && (size_t(1) << m_startBits) < m_patterns.size() * 64)
+        ++m_startBits;
     for (const auto& pattern : m_patterns) {
         const int count = static_cast<int>(std::min<size_t>(pattern.size(), 4));
         if (m_starts[count - 1].empty()) {
-            m_starts[count - 1].assign(filterWords, 0);
+            m_starts[count - 1].assign((size_t(1) << m_startBits) / 64, 0);
             m_prefixLengths.push_back(count);
         }
-        setBit(m_starts[count - 1], prefixHash(pattern.data(), count));
+        setBit(m_starts[count - 1], prefixHash(pattern.data(), count, m_startBits));
     }
 
     qsizetype shortest = std::numeric_limits<qsizetype>::max();
@@ -82,17 +96,19 @@ MultiPatternSearch<Char>::MultiPatternSearch(std::vector<std::basic_string_view<
     if (shortest < 2)
         return;
     m_window = std::min(shortest, longestWindow);
-    m_shifts.assign(blockSlots<Char>, static_cast<quint8>(m_window - 1));
+    const quint32 slots = slotsFor(m_patterns.size() * static_cast<size_t>(m_window - 1), mostBlockSlots<Char>);
+    m_blockMask = slots - 1;
+    m_shifts.assign(slots, static_cast<quint8>(m_window - 1));
     for (const auto& pattern : m_patterns) {
         for (qsizetype last = 1; last < m_window; ++last) {
-            quint8& shift = m_shifts[blockIndex(pattern[last - 1], pattern[last])];
+            quint8& shift = m_shifts[blockIndex(pattern[last - 1], pattern[last], m_blockMask)];
             shift = std::min(shift, static_cast<quint8>(m_window - 1 - last));
         }
     }
-    m_blockStart.assign(blockSlots<Char> + 1, 0);
+    m_blockStart.assign(slots + 1, 0);
     std::vector<quint32> ends;
     for (const auto& pattern : m_patterns) {
-        ends.push_back(blockIndex(pattern[m_window - 2], pattern[m_window - 1]));
+        ends.push_back(blockIndex(pattern[m_window - 2], pattern[m_window - 1], m_blockMask));
         ++m_blockStart[ends.back() + 1];
     }
     for (size_t block = 1; block < m_blockStart.size(); ++block)
@@ -135,6 +151,7 @@ void MultiPatternSearch<Char>::windowSearch(std::basic_string_view<Char> text, M
     constexpr int laneCount = 4;
     const Char* units = text.data();
     const qsizetype size = static_cast<qsizetype>(text.size());
+    const quint32 mask = m_blockMask;
     const qsizetype firstEnd = m_window - 1;
     const qsizetype laneLength = size > 4096 ? (size - firstEnd) / laneCount : size;
     qsizetype ends[laneCount];
@@ -150,7 +167,7 @@ void MultiPatternSearch<Char>::windowSearch(std::basic_string_view<Char> text, M
 
     const auto step = [&](int lane) {
         qsizetype& end = ends[lane];
-        const quint32 block = blockIndex(units[end - 1], units[end]);
+        const quint32 block = blockIndex(units[end - 1], units[end], mask);
         const quint8 shift = m_shifts[block];
         if (shift != 0) {
             end += shift;
@@ -200,7 +217,7 @@ typename MultiPatternSearch<Char>::Matches MultiPatternSearch<Char>::findAll(std
     for (qsizetype position = 0; position < size; ++position) {
         const qsizetype left = size - position;
         for (const int count : m_prefixLengths) {
-            if (count <= left && testBit(m_starts[count - 1], prefixHash(units + position, count))) {
+            if (count <= left && testBit(m_starts[count - 1], prefixHash(units + position, count, m_startBits))) {
                 findMatchesAt(text, position, matches);
                 break;
             }

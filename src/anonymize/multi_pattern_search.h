@@ -44,9 +44,11 @@ private:
     // Where a match may begin: for patterns of one, two, three and four or more units, a bit
     // by a hash of their first (up to four) units.
     std::vector<quint64> m_starts[4];
+    int m_startBits = 16; // the filters have 2^m_startBits bits
     std::vector<int> m_prefixLengths; // the prefix lengths in use
     qsizetype m_window = 0; // 0: no window search
-    std::vector<quint8> m_shifts;
+    std::vector<quint8> m_shifts; // by slot, m_blockMask + 1 of them
+    quint32 m_blockMask = 0;
     // The patterns whose window ends in each block slot: those of slot b are
     // m_blockPatterns[m_blockStart[b] .. m_blockStart[b + 1]).
     std::vector<quint32> m_blockStart;
