@@ -92,6 +92,10 @@ QString cliUsage()
            u"                       rules put back (shared placeholders named on standard error)\n"
            u"  --files-in-answer --root DIR          print the paths of the files under DIR that the\n"
            u"                       answer names, one a line (names not found on standard error)\n"
+           u"  --answer-patch --root DIR [--rules FILE] [--mode keyChanges]\n"
+           u"                       print the answer's files and diffs as a unified diff against DIR\n"
+           u"                       (for git apply or patch -p1); what is not applied, and why, on\n"
+           u"                       standard error. Exit status 3 when nothing applies.\n"
            u"\n"
            u"Exit status: 0 done; 1 the prompt could not be composed or written; 2 the command line\n"
            u"or an input it names is wrong (an unknown option, an empty question, a root that is no\n"
@@ -143,6 +147,10 @@ CliOptions parseCliArguments(const QStringList& arguments)
         }
         if (argument == u"--files-in-answer") {
             options.filesInAnswer = true;
+            continue;
+        }
+        if (argument == u"--answer-patch") {
+            options.answerPatch = true;
             continue;
         }
         const auto value = [&]() -> QString {

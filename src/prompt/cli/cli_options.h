@@ -27,6 +27,7 @@ struct CliOptions
     bool stats = false;
     bool restorePlaceholders = false; // the answer commands, in files of their own
     bool filesInAnswer = false;
+    bool answerPatch = false;
     QStringList files;
 };
 

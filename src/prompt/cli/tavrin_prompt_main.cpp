@@ -6,6 +6,7 @@
 #include "common/failure.h"
 #include "common/file_names.h"
 #include "history/prompt_files.h"
+#include "prompt/cli/answer_patch_command.h"
 #include "prompt/cli/answer_streams.h"
 #include "prompt/cli/cli_options.h"
 #include "prompt/cli/file_list_input.h"
@@ -123,6 +124,8 @@ int main(int argc, char* argv[])
         }
         return 0;
     }
+    if (options.answerPatch)
+        return runAnswerPatchCommand(options, QDir::currentPath());
     if (options.restorePlaceholders)
         return runRestorePlaceholdersCommand(options, QDir::currentPath());
     if (options.filesInAnswer)
