@@ -1,5 +1,6 @@
 #include "prompt/compress_code.h"
 
+#include <cstdint>
 #include <cstring>
 
 #ifdef __SSE2__
@@ -323,13 +324,44 @@ qsizetype trimBothEnds(const Char* text, qsizetype& size)
     return start;
 }
 
-// Steps 1 to 3 in one pass from `text` into `out`, which has room for `size` + 16 bytes, for
+#ifdef __SSE2__
+constexpr qsizetype blockBytes = 64;
+
+// Copies 64 bytes and returns the mask of their line feeds, CRs and first bytes of separators.
+inline std::uint64_t copyBlock(const char* from, char* to)
+{
+    std::uint64_t mask = 0;
+    for (int part = 0; part < 4; ++part) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16 * part));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16 * part), block);
+        const __m128i special = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(block, _mm_set1_epi8('\r'))),
+            _mm_cmpeq_epi8(block, _mm_set1_epi8('\xE2')));
+        mask |= std::uint64_t(static_cast<unsigned>(_mm_movemask_epi8(special))) << (16 * part);
+    }
+    return mask;
+}
+
+inline void moveBlock(const char* from, char* to)
+{
+    for (int part = 0; part < 4; ++part)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16 * part),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16 * part)));
+}
+#else
+constexpr qsizetype blockBytes = 0;
+#endif
+
+// Steps 1 to 3 in one pass from `text` into `out`, which has room for `size` + 64 bytes, for
 // a text whose kept lines hold no lone CR and no line or paragraph separator (the usual
 // case: then only line feeds end lines, and steps 2 and 3 leave at most two line feeds in a
 // row). Returns the length written, or -1 when a kept line holds such a character.
 //
-// Bytes are copied sixteen at a time until a line feed, a CR or the first byte of a
-// separator; at a line feed the line's trailing white space is taken back off `out`.
+// Bytes are copied 64 at a time: blocks of code then nearly always hold a line end, which keeps
+// the processor's guess of that branch right. A block's line feeds, CRs and first bytes of a
+// separator are taken from its mask one after another; at a line feed the line's trailing
+// white space is taken back off `out`. Only when that moves the rest of the block (a trimmed
+// line end, a dropped empty line) is the rest copied again.
 qsizetype copyCompressedLines(const char* text, qsizetype size, char* out)
 {
     qsizetype in = 0;
@@ -337,53 +369,80 @@ qsizetype copyCompressedLines(const char* text, qsizetype size, char* out)
     qsizetype lineStart = 0; // where the current line begins in `out`
     qsizetype firstOdd = -1; // where the line's first CR or separator went, if any
     int feeds = 0; // line feeds written since the last line with text, at most two
+    // A line ends where `written` is; false when it keeps a CR or separator.
     const auto endLine = [&] {
         while (const qsizetype space = trimSpaceBefore(out, lineStart, written))
             written -= space;
-        return firstOdd < 0 || firstOdd >= written;
+        if (firstOdd >= 0 && firstOdd < written)
+            return false;
+        if (written > lineStart) {
+            out[written++] = '\n';
+            feeds = 1;
+        } else if (feeds < 2) {
+            out[written++] = '\n';
+            ++feeds;
+        }
+        lineStart = written;
+        firstOdd = -1;
+        return true;
     };
-    while (in < size) {
+    // The CR or separator byte at `at` in `text` goes to `written`.
+    const auto noteOdd = [&](qsizetype at) {
+        if (firstOdd < 0
+            && (text[at] == '\r'
+                || (at + 2 < size && text[at + 1] == '\x80' && (text[at + 2] == '\xA8' || text[at + 2] == '\xA9'))))
+            firstOdd = written;
+    };
 #ifdef __SSE2__
-        if (in + 16 <= size) {
-            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + in));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + written), block);
-            const __m128i special = _mm_or_si128(
-                _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(block, _mm_set1_epi8('\r'))),
-                _mm_cmpeq_epi8(block, _mm_set1_epi8('\xE2')));
-            const int mask = _mm_movemask_epi8(special);
-            if (mask == 0) {
-                in += 16;
-                written += 16;
+    while (in + blockBytes <= size) {
+        const std::uint64_t special = copyBlock(text + in, out + written);
+        if (special == 0) {
+            in += blockBytes;
+            written += blockBytes;
+            continue;
+        }
+        std::uint64_t mask = special;
+        const qsizetype blockStart = in;
+        qsizetype behind = in - written; // a byte of the block at `i` went to `i - behind`
+        while (mask != 0) {
+            const qsizetype at = blockStart + __builtin_ctzll(mask);
+            mask &= mask - 1;
+            written = at - behind;
+            if (text[at] != '\n') {
+                noteOdd(at);
                 continue;
             }
-            const int plain = __builtin_ctz(static_cast<unsigned>(mask));
-            in += plain;
-            written += plain;
+            if (!endLine())
+                return -1;
+            if (at + 1 - written != behind) {
+                behind = at + 1 - written;
+                // The rest of the block moved: copied again to where it now goes.
+                if (at + 1 + blockBytes <= size)
+                    moveBlock(text + at + 1, out + written);
+                else
+                    std::memcpy(out + written, text + at + 1, static_cast<size_t>(blockStart + blockBytes - at - 1));
+            }
         }
+        in = blockStart + blockBytes;
+        written = in - behind;
+    }
 #endif
-        const char c = text[in++];
+    while (in < size) {
+        const char c = text[in];
         if (c == '\n') {
             if (!endLine())
                 return -1;
-            if (written > lineStart) {
-                out[written++] = '\n';
-                feeds = 1;
-            } else if (feeds < 2) {
-                out[written++] = '\n';
-                ++feeds;
-            }
-            lineStart = written;
-            firstOdd = -1;
+            ++in;
             continue;
         }
-        if (firstOdd < 0
-            && (c == '\r'
-                || (c == '\xE2' && in + 1 < size && text[in] == '\x80'
-                    && (text[in + 1] == '\xA8' || text[in + 1] == '\xA9'))))
-            firstOdd = written;
+        if (c == '\r' || c == '\xE2')
+            noteOdd(in);
         out[written++] = c;
+        ++in;
     }
-    return endLine() ? written : -1;
+    while (const qsizetype space = trimSpaceBefore(out, lineStart, written))
+        written -= space;
+    return firstOdd >= 0 && firstOdd < written ? -1 : written;
 }
 
 } // namespace
@@ -411,7 +470,7 @@ QByteArrayView compressCodeUtf8(QByteArrayView text, QByteArray& buffer)
 {
     if (text.isEmpty())
         return {};
-    buffer.resize(text.size() + 16);
+    buffer.resize(text.size() + 64);
     char* out = buffer.data();
     qsizetype size = copyCompressedLines(text.data(), text.size(), out);
     if (size < 0) {

@@ -4,6 +4,8 @@
 //
 //   node compress_code_reference.js CASES.json      prints the JSON array of results
 //   node compress_code_reference.js --time FILE N   prints milliseconds per run over FILE
+//   node compress_code_reference.js --cpu-time FILE N   the same in processor time (user +
+//                                                     system), steadier on a busy machine
 'use strict';
 const fs = require('fs');
 
@@ -38,15 +40,18 @@ module.exports = { compressCode };
 
 if (require.main === module) {
     const args = process.argv.slice(2);
-    if (args[0] === '--time') {
+    if (args[0] === '--time' || args[0] === '--cpu-time') {
         const text = fs.readFileSync(args[1], 'utf8');
         const runs = Number(args[2] || 5);
         compressCode(text); // warm up the regex compiler
         const start = process.hrtime.bigint();
+        const cpuStart = process.cpuUsage();
         let size = 0;
         for (let i = 0; i < runs; ++i)
             size += compressCode(text).length;
-        const ms = Number(process.hrtime.bigint() - start) / 1e6 / runs;
+        const cpu = process.cpuUsage(cpuStart);
+        const ms = args[0] === '--time' ? Number(process.hrtime.bigint() - start) / 1e6 / runs
+                                        : (cpu.user + cpu.system) / 1e3 / runs;
         process.stdout.write(ms.toFixed(3) + '\n');
         if (size < 0)
             process.exit(1);
