@@ -23,13 +23,18 @@ bool canOverlap(QStringView a, QStringView b)
     return false;
 }
 
+// Whether the placeholder of `earlier` can take part in a match of `later`.
+bool placeholderMeets(const AnonymizationRule& earlier, const AnonymizationRule& later)
+{
+    // An empty placeholder joins its neighbours, which may then match a later rule.
+    return earlier.placeholder.isEmpty() || canOverlap(earlier.placeholder, later.originalString);
+}
+
 // Whether a placeholder of rules [first, later) can take part in a match of rule `later`.
 bool meetsEarlierPlaceholder(const QList<AnonymizationRule>& rules, qsizetype first, qsizetype later)
 {
     for (qsizetype earlier = first; earlier < later; ++earlier) {
-        const QString& placeholder = rules[earlier].placeholder;
-        // An empty placeholder joins its neighbours, which may then match a later rule.
-        if (placeholder.isEmpty() || canOverlap(placeholder, rules[later].originalString))
+        if (placeholderMeets(rules[earlier], rules[later]))
             return true;
     }
     return false;
@@ -45,21 +50,18 @@ std::string_view unitsOf(const QByteArray& bytes)
     return {bytes.constData(), static_cast<size_t>(bytes.size())};
 }
 
-struct Claim // a part of the text that one rule replaces
-{
-    qsizetype start;
-    qsizetype end;
-    qsizetype rule;
-};
-
 // The parts the rules replace, as applying them one after another would: every rule's
 // matches are in `found`, and each rule in turn keeps its leftmost matches that neither
 // overlap each other nor a part an earlier rule claimed. Sorted by position. `applied` learns
 // which rules claimed anything.
-template <typename Matches>
-std::vector<Claim> claimsOf(const Matches& found, std::vector<bool>& applied)
+//
+// That holds while no earlier rule's placeholder can take part in a later rule's match. A
+// rule for which `joins(rule, applied)` says one may is not taken, nor any after it: the claims
+// are then those of the rules before it, and its index is returned (else the rule count).
+template <typename Claim, typename Matches, typename Joins>
+size_t claimsOf(const Matches& found, std::vector<bool>& applied, std::vector<Claim>& claims, Joins&& joins)
 {
-    std::vector<Claim> claims;
+    claims.clear();
     const size_t ruleCount = found.byPattern.size();
     applied.assign(ruleCount, false);
 
@@ -69,12 +71,19 @@ std::vector<Claim> claimsOf(const Matches& found, std::vector<bool>& applied)
                                           [](const auto& a, const auto& b) { return b.start < a.end; })
         == found.byPosition.end();
     if (apart) {
+        for (const auto& match : found.byPosition)
+            applied[static_cast<size_t>(match.pattern)] = true;
+        size_t stop = 0;
+        while (stop < ruleCount && !joins(stop, applied))
+            ++stop;
         claims.reserve(found.byPosition.size());
         for (const auto& match : found.byPosition) {
-            claims.push_back({match.start, match.end, match.pattern});
-            applied[static_cast<size_t>(match.pattern)] = true;
+            if (static_cast<size_t>(match.pattern) < stop)
+                claims.push_back({match.start, match.end, match.pattern});
         }
-        return claims;
+        for (size_t rule = stop; rule < ruleCount; ++rule)
+            applied[rule] = false;
+        return stop;
     }
 
     std::vector<qsizetype> lengths(ruleCount, 0);
@@ -83,6 +92,8 @@ std::vector<Claim> claimsOf(const Matches& found, std::vector<bool>& applied)
     std::vector<Claim> kept;
     std::vector<Claim> merged;
     for (size_t rule = 0; rule < ruleCount; ++rule) {
+        if (joins(rule, applied))
+            return rule;
         const qsizetype length = lengths[rule];
         kept.clear();
         size_t next = 0;
@@ -105,8 +116,10 @@ std::vector<Claim> claimsOf(const Matches& found, std::vector<bool>& applied)
                    [](const Claim& a, const Claim& b) { return a.start < b.start; });
         claims.swap(merged);
     }
-    return claims;
+    return ruleCount;
 }
+
+constexpr auto nothingJoins = [](size_t, const std::vector<bool>&) { return false; };
 
 } // namespace
 
@@ -163,25 +176,79 @@ AnonymizationPass::AnonymizationPass(const QList<AnonymizationRule>& rules)
         m_runs.push_back(std::move(run));
         first = rule;
     }
+    if (m_runs.size() <= 1)
+        return;
+
+    // Rules in runs of their own, because a placeholder of an earlier rule could join a match of
+    // theirs, are first searched all together: only when an earlier rule that could join one
+    // of them has applied in the text do the runs from there on take a pass each.
+    m_joinedBy.resize(static_cast<size_t>(m_rules.size()));
+    for (qsizetype later = 1; later < m_rules.size(); ++later) {
+        for (qsizetype earlier = 0; earlier < later; ++earlier) {
+            if (placeholderMeets(m_rules[earlier], m_rules[later]))
+                m_joinedBy[static_cast<size_t>(later)].push_back(earlier);
+        }
+    }
+    std::vector<std::u16string_view> originals;
+    std::vector<std::string_view> utf8Originals;
+    for (qsizetype i = 0; i < m_rules.size(); ++i) {
+        originals.push_back(unitsOf(m_rules[i].originalString));
+        if (m_worksOnUtf8)
+            utf8Originals.push_back(unitsOf(m_utf8Originals[static_cast<size_t>(i)]));
+    }
+    m_whole = std::make_unique<Run>();
+    m_whole->count = m_rules.size();
+    m_whole->search = MultiPatternSearch<char16_t>(std::move(originals));
+    m_whole->utf8Search = MultiPatternSearch<char>(std::move(utf8Originals));
 }
 
-// Hands `text` with the run's rules applied to `write` piece by piece, and returns true; or
-// returns false, writing nothing, when none of them occurs.
-template <typename Text, typename Write>
-bool AnonymizationPass::applyRun(const Run& run, Text text, QList<AnonymizationRule>& appliedRules, Write&& write) const
+AnonymizationPass::~AnonymizationPass() = default;
+
+// Finds the parts of `text` that the rules of `run` replace, notes the rules that apply, and
+// returns the index of the first rule left for a later pass (the end of the run when none is).
+template <typename Text>
+qsizetype AnonymizationPass::claimRun(const Run& run, Text text, QList<AnonymizationRule>& appliedRules,
+                                      std::vector<Claim>& claims) const
 {
     std::vector<bool> applied;
-    std::vector<Claim> claims;
-    if constexpr (std::is_same_v<Text, QStringView>)
-        claims = claimsOf(run.search.findAll({text.utf16(), static_cast<size_t>(text.size())}), applied);
-    else
-        claims = claimsOf(run.utf8Search.findAll({text.data(), static_cast<size_t>(text.size())}), applied);
-    for (qsizetype rule = 0; rule < run.count; ++rule) {
+    const auto found = [&] {
+        if constexpr (std::is_same_v<Text, QStringView>)
+            return run.search.findAll({text.utf16(), static_cast<size_t>(text.size())});
+        else
+            return run.utf8Search.findAll({text.data(), static_cast<size_t>(text.size())});
+    }();
+    qsizetype kept = run.count;
+    if (&run == m_whole.get()) {
+        const auto joins = [this](size_t rule, const std::vector<bool>& applied) {
+            const std::vector<qsizetype>& earlier = m_joinedBy[rule];
+            return std::any_of(earlier.begin(), earlier.end(),
+                               [&applied](qsizetype j) { return applied[static_cast<size_t>(j)]; });
+        };
+        const qsizetype stop = static_cast<qsizetype>(claimsOf(found, applied, claims, joins));
+        if (stop < run.count) {
+            // The rule that could be joined is redone with the whole of its run, on the text
+            // the runs before it leave.
+            const auto runOf = std::prev(std::upper_bound(m_runs.begin(), m_runs.end(), stop,
+                                                          [](qsizetype rule, const Run& r) { return rule < r.first; }));
+            kept = runOf->first;
+            claims.erase(
+                std::remove_if(claims.begin(), claims.end(), [kept](const Claim& c) { return c.rule >= kept; }),
+                claims.end());
+        }
+    } else {
+        claimsOf(found, applied, claims, nothingJoins);
+    }
+    for (qsizetype rule = 0; rule < kept; ++rule) {
         if (applied[static_cast<size_t>(rule)])
             recordApplied(m_rules[run.first + rule], appliedRules);
     }
-    if (claims.empty())
-        return false;
+    return run.first + kept;
+}
+
+// Hands `text` with `claims` replaced to `write` piece by piece.
+template <typename Text, typename Write>
+void AnonymizationPass::writeClaims(const Run& run, Text text, const std::vector<Claim>& claims, Write&& write) const
+{
     qsizetype copyFrom = 0;
     for (const Claim& claim : claims) {
         write(text.sliced(copyFrom, claim.start - copyFrom));
@@ -193,16 +260,37 @@ bool AnonymizationPass::applyRun(const Run& run, Text text, QList<AnonymizationR
         copyFrom = claim.end;
     }
     write(text.sliced(copyFrom));
-    return true;
+}
+
+// The index of the run that begins with `rule`; the number of runs past the last rule.
+size_t AnonymizationPass::runStartingAt(qsizetype rule) const
+{
+    size_t run = 0;
+    while (run < m_runs.size() && m_runs[run].first < rule)
+        ++run;
+    return run;
 }
 
 QString AnonymizationPass::apply(QString text, QList<AnonymizationRule>& appliedRules) const
 {
-    for (const Run& run : m_runs) {
-        QString result;
-        const auto append = [&result](QStringView piece) { result.append(piece); };
-        if (applyRun(run, QStringView(text), appliedRules, append))
+    std::vector<Claim> claims;
+    size_t firstRun = 0;
+    if (m_whole) {
+        const qsizetype next = claimRun(*m_whole, QStringView(text), appliedRules, claims);
+        if (!claims.empty()) {
+            QString result;
+            writeClaims(*m_whole, QStringView(text), claims, [&result](QStringView piece) { result.append(piece); });
             text = std::move(result);
+        }
+        firstRun = runStartingAt(next);
+    }
+    for (size_t i = firstRun; i < m_runs.size(); ++i) {
+        claimRun(m_runs[i], QStringView(text), appliedRules, claims);
+        if (claims.empty())
+            continue;
+        QString result;
+        writeClaims(m_runs[i], QStringView(text), claims, [&result](QStringView piece) { result.append(piece); });
+        text = std::move(result);
     }
     return text;
 }
@@ -211,14 +299,9 @@ void AnonymizationPass::applyUtf8(QByteArrayView text, QList<AnonymizationRule>&
                                   const std::function<void(QByteArrayView)>& write) const
 {
     Q_ASSERT(m_worksOnUtf8);
-    // Every run but the last leaves a text for the next; the last one's pieces go out as they are.
+    // Every pass but the last leaves a text for the next; the last one's pieces go out as they are.
     QByteArray between;
-    for (size_t i = 0; i < m_runs.size(); ++i) {
-        if (i + 1 == m_runs.size()) {
-            if (!applyRun(m_runs[i], text, appliedRules, write))
-                write(text);
-            return;
-        }
+    const auto keep = [this, &between, &text](const Run& run, const std::vector<Claim>& claims) {
         QByteArray result(text.size() + text.size() / 8, Qt::Uninitialized);
         qsizetype filled = 0;
         const auto append = [&result, &filled](QByteArrayView piece) {
@@ -229,11 +312,31 @@ void AnonymizationPass::applyUtf8(QByteArrayView text, QList<AnonymizationRule>&
                 std::memcpy(result.data() + filled, piece.data(), static_cast<size_t>(piece.size()));
             filled += piece.size();
         };
-        if (applyRun(m_runs[i], text, appliedRules, append)) {
-            result.truncate(filled);
-            between = std::move(result);
-            text = between;
+        writeClaims(run, text, claims, append);
+        result.truncate(filled);
+        between = std::move(result);
+        text = between;
+    };
+    std::vector<Claim> claims;
+    size_t firstRun = 0;
+    if (m_whole) {
+        const qsizetype next = claimRun(*m_whole, text, appliedRules, claims);
+        if (next == m_rules.size()) {
+            writeClaims(*m_whole, text, claims, write);
+            return;
         }
+        if (!claims.empty())
+            keep(*m_whole, claims);
+        firstRun = runStartingAt(next);
+    }
+    for (size_t i = firstRun; i < m_runs.size(); ++i) {
+        claimRun(m_runs[i], text, appliedRules, claims);
+        if (i + 1 == m_runs.size()) {
+            writeClaims(m_runs[i], text, claims, write);
+            return;
+        }
+        if (!claims.empty())
+            keep(m_runs[i], claims);
     }
     write(text); // no rules
 }

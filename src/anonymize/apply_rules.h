@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace tavrin {
@@ -27,6 +28,8 @@ void recordApplied(const AnonymizationRule& rule, QList<AnonymizationRule>& appl
 // is exactly what applying the rules one after another keeps. A rule whose original string
 // could meet an earlier placeholder of its run starts the next run, on the text the run before
 // left. Usually all rules form one run; twenty rules over tens of megabytes are then one pass.
+// When they form several, all rules are still searched together first, and the runs take a
+// pass each only from the first rule that an earlier rule applied in the text could join.
 class AnonymizationPass
 {
 public:
@@ -34,6 +37,7 @@ public:
     // The searches point into the rules held here.
     AnonymizationPass(const AnonymizationPass&) = delete;
     AnonymizationPass& operator=(const AnonymizationPass&) = delete;
+    ~AnonymizationPass();
 
     QString apply(QString text, QList<AnonymizationRule>& appliedRules) const;
 
@@ -56,14 +60,27 @@ private:
         MultiPatternSearch<char> utf8Search;
     };
 
+    struct Claim // a part of a text that one rule replaces
+    {
+        qsizetype start;
+        qsizetype end;
+        qsizetype rule; // within its run
+    };
+
+    template <typename Text>
+    qsizetype claimRun(const Run& run, Text text, QList<AnonymizationRule>& appliedRules,
+                       std::vector<Claim>& claims) const;
     template <typename Text, typename Write>
-    bool applyRun(const Run& run, Text text, QList<AnonymizationRule>& appliedRules, Write&& write) const;
+    void writeClaims(const Run& run, Text text, const std::vector<Claim>& claims, Write&& write) const;
+    size_t runStartingAt(qsizetype rule) const;
 
     QList<AnonymizationRule> m_rules; // the rules that can apply, in order
     bool m_worksOnUtf8 = false;
     std::vector<QByteArray> m_utf8Originals;
     std::vector<QByteArray> m_utf8Placeholders;
     std::vector<Run> m_runs;
+    std::unique_ptr<Run> m_whole; // all rules, when they form more than one run
+    std::vector<std::vector<qsizetype>> m_joinedBy; // by rule, the earlier rules whose placeholder meets it
 };
 
 } // namespace tavrin

@@ -85,6 +85,12 @@ private slots:
         QTest::newRow("a longer original after a shorter one")
             << u"AcmeCorp Acme"_qs << QStringList{u"1|Acme|P1"_qs, u"2|AcmeCorp|P2"_qs} << QStringList()
             << u"P1Corp P1"_qs << QStringList{u"1|Acme|P1"_qs};
+        QTest::newRow("a placeholder that went in joins a later match")
+            << u"x y"_qs << QStringList{u"1|x|P1"_qs, u"2|1 y|Q"_qs} << QStringList() << u"PQ"_qs
+            << QStringList{u"1|x|P1"_qs, u"2|1 y|Q"_qs};
+        QTest::newRow("a placeholder that never went in joins nothing")
+            << u"1 y z"_qs << QStringList{u"1|x|P1"_qs, u"2|1 y|Q"_qs, u"3|z|R"_qs} << QStringList() << u"Q R"_qs
+            << QStringList{u"2|1 y|Q"_qs, u"3|z|R"_qs};
         QTest::newRow("non-ASCII and line breaks")
             << u"名字\r\n名字"_qs << QStringList{u"1|名字|占位符1"_qs} << QStringList() << u"占位符1\r\n占位符1"_qs
             << QStringList{u"1|名字|占位符1"_qs};
