@@ -651,7 +651,7 @@ int main(int argc, char** argv)
                 promptLoad.longestStall);
     std::printf("%-58s %9.2f\n", "  of which: read, check, find long lines (worker)", read);
     std::printf("%-58s %9.2f  (target < 100)\n", "type one key in its middle and repaint", typingMiddle);
-    std::printf("%-58s %9.2f  (target < 100)\n", "type one key at its end and repaint", typingEnd);
+    std::printf("%-58s %9.2f  (target <= 16)\n", "type one key at its end and repaint", typingEnd);
     std::printf("%-58s %9.2f  (target < 100)\n", "jump to its end right after it is shown", jumpToEnd);
     std::printf("%-58s %9.2f  (target < 250)\n", "5 MiB line: first paint of its text", oneLineLoad.firstPaint);
     std::printf("%-58s %9.2f  (target < 250)\n", "5 MiB line: shown cut in the viewer", oneLineLoad.complete);
