@@ -1,6 +1,7 @@
 #include "panels/answer_tools.h"
 
 #include "anonymize/restore_placeholders_dialog.h"
+#include "apply/answer_review_dialog.h"
 #include "panels/answer_files_dialog.h"
 #include "workspace/my_home_page_state.h"
 
@@ -25,13 +26,15 @@ AnswerTools::AnswerTools(MyHomePageState& state, QWidget* parent)
     , m_state(state)
     , m_filesButton(new QPushButton(u"勾选回答中的文件"_qs, this))
     , m_restoreButton(new QPushButton(u"还原占位符"_qs, this))
+    , m_applyButton(new QPushButton(u"应用回答中的修改"_qs, this))
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
     m_filesButton->setObjectName(u"answerFilesButton"_qs);
     m_restoreButton->setObjectName(u"restorePlaceholdersButton"_qs);
-    for (QPushButton* button : {m_filesButton, m_restoreButton}) {
+    m_applyButton->setObjectName(u"applyAnswerButton"_qs);
+    for (QPushButton* button : {m_filesButton, m_restoreButton, m_applyButton}) {
         button->setStyleSheet(toolButtonStyle);
         button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         button->setFocusPolicy(Qt::StrongFocus);
@@ -42,6 +45,7 @@ AnswerTools::AnswerTools(MyHomePageState& state, QWidget* parent)
     connect(m_filesButton, &QPushButton::clicked, this, [this] { _showAnswerFilesDialog(m_state, window()); });
     connect(m_restoreButton, &QPushButton::clicked, this,
             [this] { _showRestorePlaceholdersDialog(m_state, window()); });
+    connect(m_applyButton, &QPushButton::clicked, this, [this] { _showAnswerReviewDialog(m_state, window()); });
     connect(&state, &MyHomePageState::changed, this, &AnswerTools::draw);
     draw();
 }
@@ -51,6 +55,9 @@ void AnswerTools::draw()
     const bool hasRoot = m_state.initialDirectoryPath.has_value() && !m_state.initialDirectoryPath->isEmpty();
     m_filesButton->setEnabled(hasRoot);
     m_filesButton->setToolTip(hasRoot ? u"粘贴大模型的回答，勾选其中提到的项目文件"_qs : u"请先选择工作目录"_qs);
+    m_applyButton->setEnabled(hasRoot);
+    m_applyButton->setToolTip(hasRoot ? u"粘贴大模型的回答，审阅其中的代码后写入项目文件，可撤销"_qs
+                                      : u"请先选择工作目录"_qs);
     const bool hasRules = !m_state.anonymizationRules.isEmpty();
     m_restoreButton->setEnabled(hasRules);
     m_restoreButton->setToolTip(hasRules ? u"粘贴大模型的回答，把其中的占位符还原为原始字符串"_qs
