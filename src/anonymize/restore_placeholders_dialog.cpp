@@ -98,11 +98,26 @@ void RestorePlaceholdersDialog::restore()
     }
     cursor.insertText(text.sliced(written).toString(), plain);
 
+    const auto quote = [](const QString& text) -> QString { return u'"' + text + u'"'; };
+    QStringList warnings;
     QStringList quoted;
     for (const QString& placeholder : std::as_const(m_restored.sharedPlaceholders))
-        quoted.append(u'"' + placeholder + u'"');
-    m_sharedLabel->setText(u"以下占位符被多条规则用于不同的原始字符串，未还原: "_qs + quoted.join(u"、"_qs));
-    m_sharedLabel->setVisible(!quoted.isEmpty());
+        quoted.append(quote(placeholder));
+    if (!quoted.isEmpty())
+        warnings.append(u"以下占位符被多条规则用于不同的原始字符串，未还原: "_qs + quoted.join(u"、"_qs));
+    quoted.clear();
+    for (const RestoredAnswer::DigitReading& reading : std::as_const(m_restored.digitAmbiguities))
+        quoted.append(quote(reading.text) + u"（也可能是 "_qs + quote(reading.shorterPlaceholder) + u" 后接 "_qs
+                      + quote(reading.digits) + u'）');
+    if (!quoted.isEmpty())
+        warnings.append(u"以下占位符已还原，请核对: "_qs + quoted.join(u"、"_qs));
+    quoted.clear();
+    for (const RestoredAnswer::DigitReading& reading : std::as_const(m_restored.unknownPlaceholders))
+        quoted.append(quote(reading.text));
+    if (!quoted.isEmpty())
+        warnings.append(u"以下文字不是任何规则的占位符，未还原: "_qs + quoted.join(u"、"_qs));
+    m_sharedLabel->setText(warnings.join(u'\n'));
+    m_sharedLabel->setVisible(!warnings.isEmpty());
     m_copyButton->setEnabled(!m_restored.text.isEmpty());
 }
 

@@ -249,7 +249,9 @@ private Q_SLOTS:
         QCOMPARE(result->toPlainText(), restored);
         QCOMPARE(markedPieces(result->document()), (QStringList{u"Acme"_qs, u"AcmeBilling"_qs}));
         QVERIFY(shared->isVisible());
-        QCOMPARE(shared->text(), u"以下占位符被多条规则用于不同的原始字符串，未还原: \"占位符2\""_qs);
+        QCOMPARE(shared->text(),
+                 u"以下占位符被多条规则用于不同的原始字符串，未还原: \"占位符2\"\n"
+                 "以下占位符已还原，请核对: \"占位符12\"（也可能是 \"占位符1\" 后接 \"2\"）"_qs);
 
         QPointer<RestorePlaceholdersDialog> watched(dialog);
         copy->setFocus(Qt::TabFocusReason);

@@ -81,7 +81,9 @@ private Q_SLOTS:
         QCOMPARE(result.out, QByteArray("把 AcmeBilling 移到 Acme 里，域名 占位符2 不变。\r\n没有换行结尾"));
         QCOMPARE(result.err,
                  QByteArray("tavrin-prompt: warning: the placeholder \"占位符2\" stands for different "
-                            "strings in several rules and was not restored\n"));
+                            "strings in several rules and was not restored\n"
+                            "tavrin-prompt: warning: \"占位符12\" was restored by its rule, but it may also be "
+                            "\"占位符1\" followed by \"2\"\n"));
     }
 
     void refusesBadInput_data()

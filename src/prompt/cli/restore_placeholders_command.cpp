@@ -53,6 +53,13 @@ int runRestorePlaceholdersCommand(const CliOptions& options, const QString& work
         reportCommandFailure(u"warning: the placeholder \""_qs + placeholder
                                  + u"\" stands for different strings in several rules and was not restored",
                              0);
+    for (const RestoredAnswer::DigitReading& reading : std::as_const(restored.digitAmbiguities))
+        reportCommandFailure(u"warning: \""_qs + reading.text + u"\" was restored by its rule, but it may also be \""_qs
+                                 + reading.shorterPlaceholder + u"\" followed by \""_qs + reading.digits + u'"',
+                             0);
+    for (const RestoredAnswer::DigitReading& reading : std::as_const(restored.unknownPlaceholders))
+        reportCommandFailure(u"warning: \""_qs + reading.text + u"\" is no rule's placeholder and was left as it is"_qs,
+                             0);
     return 0;
 }
 
