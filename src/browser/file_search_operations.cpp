@@ -1,6 +1,7 @@
 #include "browser/file_search_operations.h"
 
 #include "browser/file_index.h"
+#include "common/debug_console.h"
 #include "common/paths.h"
 #include "workspace/guarded_wait.h"
 #include "workspace/my_home_page_state.h"
@@ -35,26 +36,34 @@ QCoro::Task<> FileSearchOperations::refreshFileIndex()
     m_build.request_stop();
     m_build = std::stop_source();
     const quint64 buildNumber = ++m_buildNumber;
-    m_state.setState([&] {
-        if (!rootIndex()) {
-            m_state.fileIndex.reset();
-            m_state.fileSearchResults.clear();
-        }
-        m_state.isIndexingFiles = true;
-    });
+    try {
+        m_state.setState([&] {
+            if (!rootIndex()) {
+                m_state.fileIndex.reset();
+                m_state.fileSearchResults.clear();
+            }
+            m_state.isIndexingFiles = true;
+        });
 
-    QFuture<std::shared_ptr<const FileIndex>> building
-        = QtConcurrent::run([root, stop = m_build.get_token()]() -> std::shared_ptr<const FileIndex> {
-              return std::make_shared<const FileIndex>(buildFileIndex(root, stop));
-          });
-    const std::shared_ptr<const FileIndex> built = co_await guarded(&m_state, std::move(building));
-    if (buildNumber != m_buildNumber)
-        co_return; // a newer refresh is under way and will say when it is done
-    m_state.setState([&] {
-        m_state.isIndexingFiles = false;
-        if (m_state.initialDirectoryPath == root)
-            m_state.fileIndex = built;
-    });
+        QFuture<std::shared_ptr<const FileIndex>> building
+            = QtConcurrent::run([root, stop = m_build.get_token()]() -> std::shared_ptr<const FileIndex> {
+                  return std::make_shared<const FileIndex>(buildFileIndex(root, stop));
+              });
+        const std::shared_ptr<const FileIndex> built = co_await guarded(&m_state, std::move(building));
+        if (buildNumber != m_buildNumber)
+            co_return; // a newer refresh is under way and will say when it is done
+        m_state.setState([&] {
+            m_state.isIndexingFiles = false;
+            if (m_state.initialDirectoryPath == root)
+                m_state.fileIndex = built;
+        });
+    } catch (const std::exception& error) {
+        // Whatever went wrong, the flag must come down, or the list shows a search that never ends.
+        console::writeLine(u"Building the file index failed: "_qs + QString::fromLocal8Bit(error.what()));
+        if (buildNumber == m_buildNumber && m_state.isIndexingFiles)
+            m_state.setState([this] { m_state.isIndexingFiles = false; });
+        co_return;
+    }
     forgetLastSearch();
     if (m_state.isFileSearchVisible)
         endsWithOwner(searchUntilCurrent());

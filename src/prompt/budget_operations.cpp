@@ -179,20 +179,25 @@ QCoro::Task<> BudgetOperations::measureShownPrompt()
         co_return;
     }
     m_measuringPrompt = true;
-    do {
+    try {
+        do {
+            m_promptChangedMeanwhile = false;
+            const PromptDisplayDocument& shown = *m_state.promptDisplayController;
+            if (shown.isEmpty() || shown.looksLikeStatusText()) {
+                if (m_state.promptBudget)
+                    m_state.setState([this] { m_state.promptBudget.reset(); });
+                continue;
+            }
+            const QByteArray bytes = shown.bytes();
+            QFuture<PromptBudget> measuring = QtConcurrent::run(&m_pool, [bytes] { return measurePromptText(bytes); });
+            const PromptBudget budget = co_await guarded(&m_state, measuring);
+            if (!m_promptChangedMeanwhile && budget != m_state.promptBudget)
+                m_state.setState([&] { m_state.promptBudget = budget; });
+        } while (m_promptChangedMeanwhile);
+    } catch (const std::exception&) {
+        // Measuring is a courtesy, but the flag must come down, or no prompt is measured again.
         m_promptChangedMeanwhile = false;
-        const PromptDisplayDocument& shown = *m_state.promptDisplayController;
-        if (shown.isEmpty() || shown.looksLikeStatusText()) {
-            if (m_state.promptBudget)
-                m_state.setState([this] { m_state.promptBudget.reset(); });
-            continue;
-        }
-        const QByteArray bytes = shown.bytes();
-        QFuture<PromptBudget> measuring = QtConcurrent::run(&m_pool, [bytes] { return measurePromptText(bytes); });
-        const PromptBudget budget = co_await guarded(&m_state, measuring);
-        if (!m_promptChangedMeanwhile && budget != m_state.promptBudget)
-            m_state.setState([&] { m_state.promptBudget = budget; });
-    } while (m_promptChangedMeanwhile);
+    }
     m_measuringPrompt = false;
 }
 
