@@ -4,6 +4,7 @@
 #include "workspace/prompt_display_document.h"
 
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QPainter>
 #include <utility>
 
@@ -87,10 +88,44 @@ void PromptEditor::showDocument()
     SendScintilla(Sci::SCI_SETSAVEPOINT);
     SendScintilla(Sci::SCI_SETREADONLY, static_cast<long>(readOnly));
     SendScintilla(Sci::SCI_SETMODEVENTMASK, noticedChanges);
+    followLineEnds(bytes);
     const bool wrapped = bytes.size() <= wrapLimit;
     setWrapMode(wrapped ? WrapWord : WrapNone);
     SendScintilla(Sci::SCI_SETHSCROLLBAR, static_cast<long>(!wrapped));
     SendScintilla(Sci::SCI_GOTOPOS, 0L);
+}
+
+void PromptEditor::followLineEnds(const QByteArray& bytes)
+{
+    // The first line end tells; a text without one takes the line feed prompts are written with.
+    const qsizetype end = bytes.indexOf('\n');
+    const qsizetype cr = bytes.indexOf('\r');
+    long mode = Sci::SC_EOL_LF;
+    if (cr >= 0 && (end < 0 || cr < end))
+        mode = cr + 1 == end ? Sci::SC_EOL_CRLF : Sci::SC_EOL_CR;
+    SendScintilla(Sci::SCI_SETEOLMODE, mode);
+}
+
+void PromptEditor::copy()
+{
+    const long selectionStart = SendScintilla(Sci::SCI_GETSELECTIONSTART);
+    const long selectionEnd = SendScintilla(Sci::SCI_GETSELECTIONEND);
+    if (m_document.isCut() && selectionStart == 0 && selectionEnd == SendScintilla(Sci::SCI_GETLENGTH)) {
+        Q_EMIT wholeTextCopyRequested();
+        return;
+    }
+    QsciScintilla::copy();
+}
+
+void PromptEditor::keyPressEvent(QKeyEvent* event)
+{
+    // Scintilla copies on its own keys without asking copy().
+    if (event == QKeySequence::Copy) {
+        copy();
+        event->accept();
+        return;
+    }
+    QsciScintilla::keyPressEvent(event);
 }
 
 void PromptEditor::noteChange(int position, int modification, int length)

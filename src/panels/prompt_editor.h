@@ -27,10 +27,18 @@ public:
     // A dimmed background while the text cannot be edited; the error colour for a status text.
     void setLook(bool dimmed, bool status);
 
+    // A cut view with all of it selected copies the whole text, as the copy button does,
+    // through wholeTextCopyRequested(); anything else copies what is selected.
+    void copy() override;
+
+Q_SIGNALS:
+    void wholeTextCopyRequested();
+
 protected:
     bool event(QEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void showDocument();
@@ -38,6 +46,8 @@ private:
     // Hands the changes made since the last call to the document, as one replaced span.
     void passEditsOn();
     void applyLineHeight();
+    // Enter inserts the line end the text already uses.
+    void followLineEnds(const QByteArray& bytes);
 
     // The span of the text that the changes since the last passEditsOn() touched: from
     // `from` to `keptAtEnd` bytes before the end, which stay as they were.

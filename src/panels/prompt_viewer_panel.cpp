@@ -1,6 +1,7 @@
 #include "panels/prompt_viewer_panel.h"
 
 #include "app/theme.h"
+#include "common/debug_console.h"
 #include "common/paths.h"
 #include "history/prompt_files.h"
 #include "panels/panel_icons.h"
@@ -122,6 +123,8 @@ PromptViewerPanel::PromptViewerPanel(MyHomePageState& state, QWidget* parent)
     column->addWidget(buildHistoryLine());
 
     connect(m_copyButton, &QToolButton::clicked, this, &PromptViewerPanel::copyPrompt);
+    connect(m_editor, &PromptEditor::wholeTextCopyRequested, this,
+            [this] { m_state.platform().setClipboardUtf8(m_state.promptDisplayController->bytes()); });
     connect(m_state.promptDisplayController, &PromptDisplayDocument::changed, this, &PromptViewerPanel::redrawTextLook);
     connect(m_state.promptDisplayFocusNode, &FocusHandle::unfocusRequested, m_editor,
             [this] { m_editor->clearFocus(); });
@@ -276,8 +279,13 @@ void PromptViewerPanel::copyPrompt()
 
 void PromptViewerPanel::openInSystemEditor()
 {
-    if (const std::optional<QString>& file = m_state.promptDisplayController->file())
-        m_state.platform().openUrl(QUrl::fromLocalFile(*file));
+    const std::optional<QString> file = m_state.promptDisplayController->file();
+    if (!file || m_state.platform().openUrl(QUrl::fromLocalFile(*file)))
+        return;
+    // Said as the web-site button says it: no program took the file.
+    const QString failure = u"没有程序可以打开 "_qs + *file;
+    console::writeLine(u"无法打开文件: "_qs + failure);
+    m_state.platform().showMessage(u"无法打开文件: "_qs + failure, MessageTone::warning, 4s);
 }
 
 void PromptViewerPanel::chooseHistoryEntry(int index)

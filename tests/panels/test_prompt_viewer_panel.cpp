@@ -404,8 +404,47 @@ private Q_SLOTS:
 
         QTest::mouseClick(fixture.copyButton(), Qt::LeftButton);
         QVERIFY(fixture.workspace.platform.clipboard.toUtf8() == bytes);
+        // Selecting all and copying gives the same: the whole file, not the cut view.
+        fixture.workspace.platform.clipboard.clear();
+        fixture.clickIntoTheText();
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_C, Qt::ControlModifier);
+        QVERIFY(fixture.workspace.platform.clipboard.toUtf8() == bytes);
         QTest::mouseClick(fixture.panel->findChild<QPushButton*>(u"openInSystemEditorButton"_qs), Qt::LeftButton);
         QCOMPARE(fixture.workspace.platform.openedUrls, QList<QUrl>{QUrl::fromLocalFile(prompt)});
+        QVERIFY(!fixture.workspace.platform.hasMessage(u"无法打开文件: 没有程序可以打开 "_qs + prompt));
+
+        // No program takes the file: the user is told, as for the web site.
+        fixture.workspace.platform.openUrlAnswer = false;
+        QTest::mouseClick(fixture.panel->findChild<QPushButton*>(u"openInSystemEditorButton"_qs), Qt::LeftButton);
+        QCOMPARE(fixture.workspace.platform.messages.last().text, u"无法打开文件: 没有程序可以打开 "_qs + prompt);
+        QCOMPARE(fixture.workspace.platform.messages.last().tone, MessageTone::warning);
+    }
+
+    void enterInsertsTheLineEndTheFileUses_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("lineEnd");
+        QTest::newRow("line feeds") << QByteArray("one\ntwo\n") << QByteArray("\n");
+        QTest::newRow("CR LF") << QByteArray("one\r\ntwo\r\n") << QByteArray("\r\n");
+        QTest::newRow("CR alone") << QByteArray("one\rtwo\r") << QByteArray("\r");
+        QTest::newRow("no line end yet") << QByteArray("one") << QByteArray("\n");
+    }
+
+    void enterInsertsTheLineEndTheFileUses()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, lineEnd);
+        QTemporaryDir project;
+        const QString prompt = makeFile(promptPath(project), bytes);
+        ViewerFixture fixture(project.path());
+        QTRY_VERIFY(fixture.shownBytes() == bytes);
+        fixture.clickIntoTheText();
+        QTest::keyClick(fixture.editor(), Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(fixture.editor(), Qt::Key_Return);
+        typeText(fixture.editor(), u"x"_qs);
+        fixture.leaveTheText();
+        QVERIFY(readAll(prompt) == bytes + lineEnd + "x");
     }
 
     void theLastChoiceWins_data()
