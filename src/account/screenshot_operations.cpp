@@ -58,6 +58,8 @@ QCoro::Task<> ScreenshotOperations::addScreenshot()
         co_return;
     }
 
+    // After a native dialog the window may hear of no focus change: an edit is written first.
+    co_await guarded(&m_state, m_state.writeBackPromptEdit());
     try {
         const std::optional<QString> source = co_await guarded(
             &m_state, m_platform.pickImageFile(u"选择截图文件"_qs, u"Images (*.bmp *.gif *.jpeg *.jpg *.png)"_qs));

@@ -42,6 +42,10 @@ void resetToNoProject(MyHomePageState& state)
 
 QCoro::Task<> BrowsingOperations::pickDirectory()
 {
+    // The pick empties the prompt viewer, and after a native dialog the window may hear of no
+    // focus change: an edit goes into its file first, or the pick does not start.
+    if (!co_await guarded(&m_state, m_state.writeBackPromptEdit()))
+        co_return;
     // What the workspace shows now, so that a cancelled pick can put it back.
     const QList<DirectoryEntry> shownEntries = m_state.directoryEntries;
     const QStringList shownPrompts = m_state.savedPromptFiles;

@@ -38,15 +38,8 @@ struct FdCloser
 };
 } // namespace
 
-std::optional<QByteArray> readRegularFile(const QString& path)
+QByteArray readOpenRegularFile(int fd, const QString& path)
 {
-    const int fd = ::open(fileNameBytes(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT)
-            return std::nullopt;
-        throw systemFailure(errno, path);
-    }
-    const FdCloser closer{fd};
     struct stat info;
     if (::fstat(fd, &info) != 0)
         throw systemFailure(errno, path);
@@ -70,6 +63,18 @@ std::optional<QByteArray> readRegularFile(const QString& path)
     }
     bytes.resize(filled);
     return bytes;
+}
+
+std::optional<QByteArray> readRegularFile(const QString& path)
+{
+    const int fd = ::open(fileNameBytes(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return std::nullopt;
+        throw systemFailure(errno, path);
+    }
+    const FdCloser closer{fd};
+    return readOpenRegularFile(fd, path);
 }
 
 #else

@@ -1,6 +1,8 @@
 #include "history/prompt_files.h"
 
 #include "browser/directory_listing.h"
+#include "common/durable_file.h"
+#include "common/file_change_stamp.h"
 
 #include <QFileInfo>
 #include <QLocale>
@@ -22,7 +24,9 @@ QStringList listPromptFiles(const QString& folder, const PathRules& rules)
 {
     QStringList names;
     for (const RawEntry& entry : readFolderEntries(folder)) {
-        if (entry.isRegularFile && isPromptFileName(entry.name))
+        // A link is no prompt, wherever it points: a cloned project can bring one along.
+        if (entry.isRegularFile && !entry.isLink && isPromptFileName(entry.name)
+            && fileChangeStamp(rules.join(folder, entry.name)))
             names.append(entry.name);
     }
     std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return b < a; });
@@ -31,6 +35,12 @@ QStringList listPromptFiles(const QString& folder, const PathRules& rules)
     for (const QString& name : names)
         paths.append(rules.join(folder, name));
     return paths;
+}
+
+int removeStaleWriteLeftovers(const QString& folder)
+{
+    return removeStaleTemporaryFiles(
+        folder, [](const QString& target) { return isPromptFileName(target) || target.startsWith(u"screenshot_"); });
 }
 
 QString promptFileName(const QDateTime& localTime)

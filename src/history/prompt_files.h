@@ -20,9 +20,13 @@ QString promptFolderPath(const QString& root, const PathRules& rules = PathRules
 // A prompt file's base name begins with "prompt_" and ends with ".txt", letter case included.
 bool isPromptFileName(const QString& name);
 
-// Full paths of the prompt files directly in `folder`, newest first (descending by base name,
-// UTF-16 code units). Throws Failure when the folder cannot be read.
+// Full paths of the prompt files directly in `folder` (regular files, never links), newest first (descending by base
+// name, UTF-16 code units). Throws Failure when the folder cannot be read.
 QStringList listPromptFiles(const QString& folder, const PathRules& rules = PathRules::host());
+
+// Removes the temporary files that killed writes of prompts and screenshot copies left in
+// `folder`; see removeStaleTemporaryFiles(). Returns how many went.
+int removeStaleWriteLeftovers(const QString& folder);
 
 // "prompt_" + local time as yyyyMMdd_HHmmss + ".txt".
 QString promptFileName(const QDateTime& localTime);

@@ -2,6 +2,7 @@
 
 #include "common/debug_console.h"
 #include "common/failure.h"
+#include "common/paths.h"
 #include "history/prompt_file_io.h"
 #include "history/prompt_files.h"
 #include "workspace/guarded_wait.h"
@@ -25,6 +26,14 @@ PromptHistoryOperations::PromptHistoryOperations(MyHomePageState& state, Platfor
     , m_platform(platform)
     , m_lastWrite(QtFuture::makeReadyFuture())
 {
+    m_editPause.setSingleShot(true);
+    m_editPause.setInterval(editPause);
+    QObject::connect(&m_editPause, &QTimer::timeout, &m_editPause, [this] { saveEditedPrompt(); });
+    const PromptDisplayDocument* document = m_state.promptDisplayController;
+    QObject::connect(document, &PromptDisplayDocument::changed, &m_editPause, [this, document] {
+        if (document->isEdited())
+            m_editPause.start();
+    });
 }
 
 QCoro::Task<std::optional<QString>> PromptHistoryOperations::getOrCreatePromptsSaveDirectory()
@@ -57,6 +66,9 @@ void PromptHistoryOperations::clearPromptHistory()
 {
     m_state.setState([this] {
         m_state.savedPromptFiles.clear();
+        // An edit that no write could keep stays on show, with the file it belongs to.
+        if (m_state.promptDisplayController->isEdited())
+            return;
         m_state.selectedPromptFile.reset();
         m_state.promptDisplayController->clear();
     });
@@ -64,6 +76,8 @@ void PromptHistoryOperations::clearPromptHistory()
 
 QCoro::Task<> PromptHistoryOperations::loadSavedPrompts(std::optional<QString> newlySavedFile)
 {
+    // What the reload could replace goes into its file first.
+    co_await guarded(&m_state, writeBackEdit());
     if (!m_state.promptsSaveDirectoryPath) {
         const std::optional<QString> folder = co_await guarded(&m_state, getOrCreatePromptsSaveDirectory());
         m_state.promptsSaveDirectoryPath = folder;
@@ -79,19 +93,25 @@ QCoro::Task<> PromptHistoryOperations::loadSavedPrompts(std::optional<QString> n
             clearPromptHistory();
             co_return;
         }
+        removeStaleWriteLeftovers(folder);
         const QStringList prompts = listPromptFiles(folder);
+        const PromptDisplayDocument& document = *m_state.promptDisplayController;
         m_state.setState([&] {
             m_state.savedPromptFiles = prompts;
-            if (newlySavedFile && prompts.contains(*newlySavedFile))
+            if (document.isEdited() && document.file() && prompts.contains(*document.file()))
+                m_state.selectedPromptFile = document.file(); // an edit no write could keep stays on show
+            else if (newlySavedFile && prompts.contains(*newlySavedFile))
                 m_state.selectedPromptFile = newlySavedFile;
             else if (prompts.isEmpty())
                 m_state.selectedPromptFile.reset();
             else if (!m_state.selectedPromptFile || !prompts.contains(*m_state.selectedPromptFile))
                 m_state.selectedPromptFile = prompts.first();
-            if (!m_state.selectedPromptFile)
-                m_state.promptDisplayController->clear();
-            else
+            if (!m_state.selectedPromptFile) {
+                if (!document.isEdited())
+                    m_state.promptDisplayController->clear();
+            } else {
                 loadSelectedPromptContent();
+            }
         });
         console::writeLine(u"加载了 "_qs + QString::number(m_state.savedPromptFiles.size())
                            + u" 个提示词文件。当前选中: " + m_state.selectedPromptFile.value_or(u"null"_qs));
@@ -105,50 +125,56 @@ QCoro::Task<> PromptHistoryOperations::loadSavedPrompts(std::optional<QString> n
 QCoro::Task<> PromptHistoryOperations::loadSelectedPromptContent()
 {
     const quint64 load = ++m_promptLoad;
+    PromptDisplayDocument& document = *m_state.promptDisplayController;
     if (!m_state.selectedPromptFile) {
-        m_state.setState([this] { m_state.promptDisplayController->clear(); });
+        if (!document.isEdited())
+            m_state.setState([&] { document.clear(); });
         co_return;
     }
     const QString path = *m_state.selectedPromptFile;
     // Another prompt may have been chosen meanwhile, or this one loaded again; the latest
     // load shows what it read.
     const auto overtaken = [&] { return m_promptLoad != load || m_state.selectedPromptFile != path; };
-    // A write-back under way may be into this very file: the file is read as it leaves it.
-    co_await guarded(&m_state, writesLanded());
-    if (overtaken())
-        co_return;
-    if (QFileInfo::exists(path)) {
-        PromptDisplayDocument& document = *m_state.promptDisplayController;
-        const auto shownAsIs = [&] { return document.file() == path && !document.isEdited(); };
+    while (true) {
+        // A write-back under way may be into this very file: the file is read as it leaves it.
+        co_await guarded(&m_state, writesLanded());
+        if (overtaken())
+            co_return;
+        // Text with an edit that is in no file yet is never replaced: its write-back comes.
+        if (document.isEdited())
+            co_return;
+        const QFileInfo entry(path);
+        if (!entry.exists() && !entry.isSymLink())
+            break;
+        const PromptDisplayDocument::Content& before = document.content();
+        const std::optional<QString> beforeFile = before.file;
+        const std::optional<FileChangeStamp> beforeStamp = before.fileStamp;
+        const quint64 beforeRevision = before.revision;
         // The viewer's text as the file last held it need not be read again while the file
         // keeps the same stamp: a reload after every folder listing costs nothing then.
-        const std::optional<FileChangeStamp> shown = shownAsIs() ? document.fileStamp() : std::nullopt;
+        const std::optional<FileChangeStamp> shown = beforeFile == path ? beforeStamp : std::nullopt;
         QFuture<PromptRead> reading
             = QtConcurrent::run([path, shown] { return readPromptUnlessUnchanged(path, shown); });
         PromptRead read = co_await guarded(&m_state, reading);
         if (overtaken())
             co_return;
-        if (read.unchanged && shownAsIs() && document.fileStamp() == shown)
+        // An edit, a write-back or another load changed the text while the file was read: what
+        // was read may be older than what is on show. Look again.
+        if (m_writing || document.file() != beforeFile || document.fileStamp() != beforeStamp
+            || document.revision() != beforeRevision)
+            continue;
+        if (read.unchanged)
             co_return;
-        if (read.unchanged) {
-            // The text was edited or replaced meanwhile: the file's own text is wanted after all.
-            QFuture<PromptRead> rereading
-                = QtConcurrent::run([path] { return readPromptUnlessUnchanged(path, std::nullopt); });
-            read = co_await guarded(&m_state, rereading);
-            if (overtaken())
-                co_return;
-        }
         if (read.content) {
             m_state.setState([&] { document.showPrompt(path, *std::move(read.content), read.stamp); });
         } else {
             console::writeLine(u"读取提示词文件失败: "_qs + read.failure);
-            m_state.setState(
-                [this] { m_state.promptDisplayController->showStatus(QString::fromUtf16(statusReadFailed)); });
+            m_state.setState([&] { document.showStatus(QString::fromUtf16(statusReadFailed)); });
         }
         co_return;
     }
     console::writeLine(u"错误：选中的提示词文件不存在: "_qs + path);
-    m_state.setState([this] { m_state.promptDisplayController->showStatus(QString::fromUtf16(statusFileMissing)); });
+    m_state.setState([&] { document.showStatus(QString::fromUtf16(statusFileMissing)); });
     co_await guarded(&m_state, loadSavedPrompts(std::nullopt));
 }
 
@@ -160,48 +186,71 @@ QCoro::Task<> PromptHistoryOperations::saveEditedPrompt()
         console::writeLine(u"正在生成提示词，暂时无法保存手动编辑。"_qs);
         co_return;
     }
+    // One write at a time: each compares the file with the stamp the one before it left, and
+    // takes the text as it is when its turn comes, so a file ends up with the latest text.
+    co_await guarded(&m_state, writesLanded());
     const PromptDisplayDocument& document = *m_state.promptDisplayController;
     // Only an edit is written: rewriting an unchanged file gains nothing and could only lose.
     // The text must also be the selected file's own (a status text stands for none) and whole
     // (a cut view would cut the file short).
-    if (!document.isEdited() || document.file() != m_state.selectedPromptFile || document.isCut())
+    if (m_writing || m_state.isGenerating || !m_state.selectedPromptFile || !document.isEdited()
+        || document.file() != m_state.selectedPromptFile || document.isCut())
         co_return;
+    m_editPause.stop();
     const QString path = *m_state.selectedPromptFile;
-    const std::pair<QString, quint64> text{path, document.revision()};
-    if (m_writing.contains(text)) {
-        // This very text is on its way into the file: one write is enough.
-        co_await guarded(&m_state, writesLanded());
-        co_return;
-    }
+    const quint64 revision = document.revision();
     console::writeLine(u"保存编辑后的提示词到: "_qs + path);
-    // The bytes are shared with the viewer, not copied; the write waits for every write asked
-    // for before it, so that the latest text is the one left in the file.
-    m_writing.append(text);
-    QFuture<PromptWrite> writing = m_lastWrite.then(
-        QtFuture::Launch::Async, [path, bytes = document.bytes()](QFuture<void>) { return writePrompt(path, bytes); });
+    // The bytes are shared with the viewer, not copied.
+    QFuture<PromptWrite> writing
+        = QtConcurrent::run([path, bytes = document.bytes(), loaded = document.fileStamp(),
+                             now = m_platform.currentDateTime()] { return writePromptEdit(path, bytes, loaded, now); });
     m_lastWrite = QFuture<void>(writing);
+    m_writing = true;
     const PromptWrite written = co_await guarded(&m_state, writing);
-    m_writing.removeOne(text);
-    if (written.failure.isEmpty()) {
-        m_state.promptDisplayController->markSaved(path, text.second, written.stamp);
-        console::writeLine(u"提示文件保存成功。"_qs);
-    } else {
+    m_writing = false;
+    if (!written.failure.isEmpty()) {
+        m_lastWriteFailure = written.failure;
         console::writeLine(u"保存编辑后的提示文件失败 '"_qs + path + u"': " + written.failure);
         m_platform.showMessage(u"保存改动失败: "_qs + written.failure, MessageTone::error, 4s);
+        co_return;
     }
+    console::writeLine(u"提示文件保存成功。"_qs);
+    m_state.promptDisplayController->markSaved(path, revision, written.writtenTo, written.stamp);
+    if (written.writtenTo != path)
+        keepEditBeside(path, written.writtenTo);
+}
+
+void PromptHistoryOperations::keepEditBeside(const QString& path, const QString& beside)
+{
+    // Both texts are kept: the other program's in its file, the edit in a new prompt file.
+    console::writeLine(u"提示词文件已被其他程序修改，改动已另存为: "_qs + beside);
+    m_platform.showMessage(u"提示词文件已被其他程序修改，改动已另存为: "_qs + PathRules::host().baseName(beside),
+                           MessageTone::warning, 4s);
+    if (m_state.selectedPromptFile == path)
+        m_state.setState([&] { m_state.selectedPromptFile = beside; });
+    loadSavedPrompts(beside);
 }
 
 QCoro::Task<> PromptHistoryOperations::writesLanded()
 {
-    while (!m_writing.isEmpty()) {
+    while (m_writing) {
         if (!m_lastWrite.isFinished()) {
             QFuture<void> last = m_lastWrite;
             co_await guarded(&m_state, last);
         } else {
-            // On the disk; the saves that wait for it note that on a later turn.
+            // On the disk; the save that waits for it notes that on a later turn.
             co_await guarded(&m_state, QCoro::sleepFor(0ms));
         }
     }
+}
+
+QCoro::Task<bool> PromptHistoryOperations::writeBackEdit()
+{
+    const PromptDisplayDocument& document = *m_state.promptDisplayController;
+    if (document.isEdited())
+        co_await guarded(&m_state, saveEditedPrompt());
+    co_await guarded(&m_state, writesLanded());
+    co_return !(document.isEdited() && document.file());
 }
 
 void PromptHistoryOperations::handlePromptDisplayFocusChange()
@@ -212,8 +261,18 @@ void PromptHistoryOperations::handlePromptDisplayFocusChange()
 
 void PromptHistoryOperations::choosePromptFile(const QString& path)
 {
+    endsWithOwner(chooseAfterWriteBack(path));
+}
+
+QCoro::Task<> PromptHistoryOperations::chooseAfterWriteBack(QString path)
+{
+    if (!co_await guarded(&m_state, writeBackEdit())) {
+        // The edit stays on show with the message of its failed write; the list shows its file again.
+        m_state.setState([] {});
+        co_return;
+    }
     m_state.setState([&] { m_state.selectedPromptFile = path; });
-    loadSelectedPromptContent();
+    co_await guarded(&m_state, loadSelectedPromptContent());
 }
 
 } // namespace tavrin

@@ -57,6 +57,9 @@ QCoro::Task<> GenerateOperations::generateAndSavePrompt()
         m_state.promptDisplayFocusNode->unfocus();
         co_await guarded(&m_state, m_platform.pause(50ms));
     }
+    // The new prompt replaces the viewer's text: an edit that cannot be written stops it.
+    if (!co_await guarded(&m_state, m_state.writeBackPromptEdit()))
+        co_return;
     m_state.setState([this] { m_state.isGenerating = true; });
     co_await guarded(&m_state, m_state._saveState());
 

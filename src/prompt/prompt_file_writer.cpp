@@ -1,10 +1,10 @@
 #include "prompt/prompt_file_writer.h"
 
+#include "common/durable_file.h"
 #include "common/failure.h"
 #include "prompt/document_writer.h"
 #include "prompt/prompt_document.h"
 
-#include <QSaveFile>
 #include <exception>
 
 namespace tavrin {
@@ -12,24 +12,20 @@ namespace tavrin {
 QString writePromptFile(const PromptRequest& request, const QString& path, const PathRules& rules,
                         const FileSource& files, InclusionReport* report)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString() + u": " + path;
     try {
-        DocumentWriter out(file);
+        DurableFile file(path);
+        file.open();
+        DocumentWriter out(file.device());
         writePromptDocument(request, out, rules, files, report);
         out.flush();
+        file.commit();
     } catch (const Failure& failure) {
-        file.cancelWriting();
         return failure.description();
     } catch (const std::exception& error) {
         // Out of memory on a huge selection, say: on a worker thread nothing else would
         // catch it, and the generation would never end.
-        file.cancelWriting();
         return QString::fromLocal8Bit(error.what()) + u": " + path;
     }
-    if (!file.commit())
-        return file.errorString() + u": " + path;
     return {};
 }
 

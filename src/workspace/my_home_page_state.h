@@ -151,6 +151,9 @@ public:
     QCoro::Task<> _saveEditedPrompt();
     void _handlePromptDisplayFocusChange();
     void choosePromptFile(const QString& path);
+    // Writes an edit of the prompt viewer back before something replaces the text or the
+    // focus events may stop (a picker); false while the edit is in no file (the write failed).
+    QCoro::Task<bool> writeBackPromptEdit();
 
     // ---- Prompt composition ----
     QCoro::Task<> _generateAndSavePrompt();
@@ -185,6 +188,7 @@ private:
     QMetaObject::Connection m_promptFocusConnection;
     QMetaObject::Connection m_displayFocusConnection;
     bool m_initialized = false;
+    std::optional<quint64> m_closeKeptOpenFor; // the prompt edit a close was refused for
 
     std::unique_ptr<SettingsOperations> m_settings;
     std::unique_ptr<RulesOperations> m_rules;

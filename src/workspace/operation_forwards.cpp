@@ -129,6 +129,11 @@ void MyHomePageState::choosePromptFile(const QString& path)
     m_history->choosePromptFile(path);
 }
 
+QCoro::Task<bool> MyHomePageState::writeBackPromptEdit()
+{
+    return endsWithOwner(m_history->writeBackEdit(), false);
+}
+
 QCoro::Task<> MyHomePageState::_generateAndSavePrompt()
 {
     return endsWithOwner(m_generate->generateAndSavePrompt());

@@ -10,7 +10,8 @@ void PromptDisplayDocument::showPrompt(const QString& file, PromptText text, std
         m_content.fileStamp = stamp;
         return;
     }
-    replace({std::move(text), file, false, m_content.revision, stamp});
+    // A new revision: a write-back of the text that was on show says nothing of this one.
+    replace({std::move(text), file, false, m_content.revision + 1, stamp});
 }
 
 void PromptDisplayDocument::showStatus(const QString& status)
@@ -63,12 +64,17 @@ bool PromptDisplayDocument::looksLikeStatusText() const
     return bytes().startsWith(prefix);
 }
 
-void PromptDisplayDocument::markSaved(const QString& file, quint64 revision, std::optional<FileChangeStamp> stamp)
+void PromptDisplayDocument::markSaved(const QString& file, quint64 revision, const QString& writtenTo,
+                                      std::optional<FileChangeStamp> stamp)
 {
-    if (m_content.file != file || m_content.revision != revision)
+    if (m_content.file != file)
         return;
-    m_content.edited = false;
+    // The file is as that write left it, whatever was typed since: the next write compares
+    // the file with this.
+    m_content.file = writtenTo;
     m_content.fileStamp = stamp;
+    if (m_content.revision == revision)
+        m_content.edited = false;
 }
 
 } // namespace tavrin

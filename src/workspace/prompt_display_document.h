@@ -61,9 +61,12 @@ public:
     bool isEdited() const { return m_content.edited; }
     quint64 revision() const { return m_content.revision; }
     const std::optional<FileChangeStamp>& fileStamp() const { return m_content.fileStamp; }
-    // The text as of `revision` is in `file` now, which has `stamp` since; later edits still
-    // count, and a write that ends after another file was chosen changes nothing here.
-    void markSaved(const QString& file, quint64 revision, std::optional<FileChangeStamp> stamp);
+    // The text as of `revision`, shown from `file`, is in `writtenTo` now (the same file, or a
+    // new one beside it when another program had changed it), which has `stamp` since. The
+    // text belongs to `writtenTo` from now on; later edits still count, and a write that ends
+    // after another file was chosen changes nothing here.
+    void markSaved(const QString& file, quint64 revision, const QString& writtenTo,
+                   std::optional<FileChangeStamp> stamp);
 
 Q_SIGNALS:
     // The text changed other than by replaceBytes(): the view shows it anew.

@@ -27,8 +27,18 @@ QCoro::Task<> MyHomePageState::saveAndCloseWindow()
         co_await guarded(this, _saveEditedPrompt());
     }
     co_await guarded(this, m_platform.pause(50ms));
-    // The edit is written on a worker: it must be on the disk before the window goes.
-    co_await guarded(this, m_history->writesLanded());
+    // The edit is written on a worker: it must be on the disk before the window goes. When it
+    // cannot be, the window stays with the failure on show, once: a second close goes, or a
+    // full disk would keep the user from ever closing.
+    const quint64 revision = promptDisplayController->revision();
+    if (!co_await guarded(this, m_history->writeBackEdit()) && m_closeKeptOpenFor != revision) {
+        m_closeKeptOpenFor = revision;
+        console::writeLine(u"Unsaved prompt edit: the window stays open."_qs);
+        m_platform.showMessage(u"保存改动失败: "_qs + m_history->lastWriteFailure()
+                                   + u"。窗口没有关闭，再次关闭将放弃这些改动。",
+                               MessageTone::error, 8s);
+        co_return;
+    }
 
     if (m_platform.isClosePreventionOn()) {
         console::writeLine(u"Close event already prevented. Skipping save or force closing might be needed."_qs);

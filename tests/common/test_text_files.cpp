@@ -4,14 +4,27 @@
 #include "common/json_text.h"
 #include "common/utf8_text.h"
 #include "common/utf8_validation.h"
+#include "history/prompt_files.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 class TestTextFiles : public QObject
 {
@@ -174,8 +187,18 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(tavrin::Failure, tavrin::readUtf8File(dir.filePath(u"missing.txt"_qs)));
     }
 
+    void durableWriteReplacesWholeFileAndLeavesNoTemporary_data()
+    {
+        QTest::addColumn<bool>("unnamedRefused");
+        QTest::newRow("unnamed temporary file") << false;
+        QTest::newRow("named temporary file, as on FAT or a network share") << true;
+    }
+
     void durableWriteReplacesWholeFileAndLeavesNoTemporary()
     {
+        QFETCH(bool, unnamedRefused);
+        tavrin::testing::refuseUnnamedTemporaryFiles(unnamedRefused);
+        const auto restore = qScopeGuard([] { tavrin::testing::refuseUnnamedTemporaryFiles(false); });
         QTemporaryDir dir;
         const QString path = dir.filePath(u"prompt.txt"_qs);
         tavrin::writeTextFileDurably(path, u"first version, rather long\n"_qs);
@@ -185,6 +208,105 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("\xE4\xBA\x8C\n")); // no byte-order mark
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"prompt.txt"_qs});
+        // A file that was there keeps its permissions.
+        QCOMPARE(::chmod(path.toLocal8Bit().constData(), 0640), 0);
+        tavrin::writeTextFileDurably(path, u"三\n"_qs);
+        struct stat info;
+        QCOMPARE(::stat(path.toLocal8Bit().constData(), &info), 0);
+        QCOMPARE(info.st_mode & 07777, mode_t(0640));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"prompt.txt"_qs});
+    }
+
+    // A link at the path is replaced by the file; what it pointed at stays as it was.
+    void durableWriteNeverWritesThroughALink()
+    {
+        QTemporaryDir dir;
+        const QString target = dir.filePath(u"secret.txt"_qs);
+        QFile secret(target);
+        QVERIFY(secret.open(QIODevice::WriteOnly) && secret.write("secret") == 6);
+        secret.close();
+        const QString path = dir.filePath(u"prompt.txt"_qs);
+        QVERIFY(QFile::link(target, path));
+        tavrin::writeTextFileDurably(path, u"edit"_qs);
+        QCOMPARE(tavrin::readUtf8File(target), u"secret"_qs);
+        QVERIFY(!QFileInfo(path).isSymLink());
+        QCOMPARE(tavrin::readUtf8File(path), u"edit"_qs);
+    }
+
+    // A write that runs out of room says why, in words.
+    void aWriteThatRunsOutOfRoomSaysWhy()
+    {
+        QVERIFY(tavrin::systemErrorDescription(ENOSPC).startsWith(u"磁盘已满"_qs));
+        QVERIFY(tavrin::systemErrorDescription(ENOSPC).contains(QString::fromLocal8Bit(std::strerror(ENOSPC))));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"prompt.txt"_qs);
+        // A file size limit stands in for a full disk: the write fails part way, as it does then.
+        rlimit saved{};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+        rlimit tight = saved;
+        tight.rlim_cur = 4096;
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &tight), 0);
+        QString failure;
+        try {
+            tavrin::writeFileDurably(path, QByteArray(64 * 1024, 'x'));
+        } catch (const tavrin::Failure& error) {
+            failure = error.description();
+        }
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+        ::signal(SIGXFSZ, oldHandler);
+        QVERIFY2(failure.startsWith(QString::fromLocal8Bit(std::strerror(EFBIG))), qPrintable(failure));
+        QVERIFY(!QFileInfo::exists(path));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // A write killed part way, on a file system without unnamed temporary files, leaves a named
+    // one; the next use of the prompt folder removes it once no write holds it.
+    void aKilledWritesLeftoverIsRemovedLater()
+    {
+        QTemporaryDir dir;
+        const QString target = dir.filePath(u"prompt_20240101_090000.txt"_qs);
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            tavrin::testing::refuseUnnamedTemporaryFiles(true);
+            auto* file = new tavrin::DurableFile(target); // never committed nor destroyed: killed
+            file->open();
+            file->device().write("half a prompt");
+            ::_exit(0);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(left.size(), 1);
+        QVERIFY(left.first().startsWith(u"prompt_20240101_090000.txt."_qs));
+        const QString leftover = dir.filePath(left.first());
+
+        // Others that stay: a young one (a write may have just made it), one a live write holds,
+        // and names that are no temporary file of a prompt or a screenshot.
+        const QString young = dir.filePath(u"prompt_20240102_090000.txt.Ab12Cd"_qs);
+        const QString held = dir.filePath(u"screenshot_1712345678901.png.Zz99zZ"_qs);
+        const QString notOurs = dir.filePath(u"notes.txt.Ab12Cd"_qs);
+        const QString shortSuffix = dir.filePath(u"prompt_20240101_090000.txt.Ab12C"_qs);
+        for (const QString& path : {young, held, notOurs, shortSuffix}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        const QDateTime old = QDateTime::currentDateTime().addSecs(-120);
+        for (const QString& path : {leftover, held, notOurs, shortSuffix}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(old, QFileDevice::FileModificationTime));
+        }
+        const int holder = ::open(held.toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(holder >= 0);
+        QCOMPARE(::flock(holder, LOCK_EX | LOCK_NB), 0);
+
+        QCOMPARE(tavrin::removeStaleWriteLeftovers(dir.path()), 1);
+        ::close(holder);
+        QVERIFY(!QFileInfo::exists(leftover));
+        for (const QString& path : {young, held, notOurs, shortSuffix})
+            QVERIFY2(QFileInfo::exists(path), qPrintable(path));
     }
 
     void durableWriteIntoMissingFolderFails()

@@ -57,6 +57,47 @@ private Q_SLOTS:
         QCOMPARE(listPromptFiles(dir.path()).first(), later);
     }
 
+    // A prompt folder that came with a project can hold links that point anywhere: they are not
+    // listed, not read, and an edit never goes through one, nor a screenshot copy.
+    void linksInThePromptFolderAreNotFollowed()
+    {
+        QTemporaryDir project;
+        const QString secret = makeFile(project.path() + u"/outside/secret.txt"_qs, "secret");
+        const QString folder = project.path() + u"/.qzr_prompts"_qs;
+        const QString prompt = makeFile(folder + u"/prompt_20240101_090000.txt"_qs, "mine");
+        QVERIFY(QFile::link(u"../outside/secret.txt"_qs, folder + u"/prompt_29991231_235959.txt"_qs));
+        TestWorkspace workspace;
+        MyHomePageState& state = workspace.startOn(project.path());
+        QCOMPARE(state.savedPromptFiles, QStringList{prompt});
+        QCOMPARE(state.selectedPromptFile, prompt);
+        QTRY_COMPARE(state.promptDisplayController->toPlainText(), u"mine"_qs);
+
+        // The shown file turns into a link: a reload does not show what it points at, and the
+        // edit does not go into it.
+        QVERIFY(QFile::remove(prompt));
+        QVERIFY(QFile::link(u"../outside/secret.txt"_qs, prompt));
+        state.promptDisplayController->setPlainText(u"edit"_qs);
+        finish(state._saveEditedPrompt());
+        TestWorkspace::settle();
+        QCOMPARE(readAll(secret), QByteArray("secret"));
+        QVERIFY(QFileInfo(prompt).isSymLink());
+        QVERIFY(!state.promptDisplayController->toPlainText().contains(u"secret"_qs));
+        state.setState([&] { state.selectedPromptFile = prompt; });
+        finish(state._loadSelectedPromptContent());
+        QVERIFY(!state.promptDisplayController->toPlainText().contains(u"secret"_qs));
+
+        // A link where a screenshot copy goes is replaced, not written through.
+        const QString image = makeFile(project.path() + u"/shot.png"_qs, "png bytes");
+        const QString copy
+            = folder + u"/screenshot_"_qs + QString::number(workspace.platform.currentMSecsSinceEpoch()) + u".png";
+        QVERIFY(QFile::link(u"../outside/secret.txt"_qs, copy));
+        state.setState([&] { state.isLoggedIn = true; });
+        workspace.platform.queueImagePick(image);
+        finish(state._addScreenshot());
+        QCOMPARE(readAll(secret), QByteArray("secret"));
+        QCOMPARE(readAll(copy), QByteArray("png bytes"));
+    }
+
     void selectionRule()
     {
         QTemporaryDir project;
@@ -222,10 +263,8 @@ private Q_SLOTS:
         makeFile(folder + u"/prompt_20240101_090000.txt"_qs, "old");
         TestWorkspace workspace;
         MyHomePageState& state = workspace.startOn(project.path());
-        // The file turned into a folder: it can no longer be replaced.
-        const QString blocked = folder + u"/prompt_20240101_090000.txt"_qs;
-        QFile::remove(blocked);
-        makeFolder(blocked + u"/inside"_qs);
+        // The prompt folder went: the file can no longer be written.
+        QVERIFY(QDir(folder).removeRecursively());
         state.promptDisplayController->setPlainText(u"edit"_qs);
         finish(state._saveEditedPrompt());
         QVERIFY(workspace.platform.messages.last().text.startsWith(u"保存改动失败: "_qs));
