@@ -1,5 +1,6 @@
 #include "app/application_setup.h"
 #include "app/main_window.h"
+#include "build_settings.h"
 #include "common/debug_console.h"
 #include "settings/keychain_secret_store.h"
 #include "settings/preferences_store.h"
@@ -9,9 +10,15 @@
 #include <QApplication>
 #include <QStandardPaths>
 #include <QTimer>
+#include <cstdio>
+#include <cstring>
 
 int main(int argc, char* argv[])
 {
+    // Answered before the application starts, so that it needs no display.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0)
+        return std::printf("tavrin %s\n", tavrin::build::version) < 0 || std::fflush(stdout) != 0 ? 1 : 0;
+
     QApplication app(argc, argv);
     tavrin::setUpApplication(app);
 

@@ -1,3 +1,4 @@
+#include "build_settings.h"
 #include "common/failure.h"
 #include "prompt/cli/cli_options.h"
 
@@ -242,6 +243,7 @@ private slots:
         QTest::newRow("the saved path") << QStringList{u"--root"_qs, u"proj"_qs, u"--question"_qs, u"q"_qs,
                                                        u"--save"_qs};
         QTest::newRow("the help") << QStringList{u"--help"_qs};
+        QTest::newRow("the version") << QStringList{u"--version"_qs};
     }
     void anOutputThatCannotBeWrittenFails()
     {
@@ -265,6 +267,28 @@ private slots:
         QCOMPARE(result.exitCode, 0);
         QVERIFY(result.out.startsWith("Usage: tavrin-prompt [--root DIR]"));
         QCOMPARE(result.err, QByteArray());
+    }
+
+    void tellsItsVersion_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("answers"); // false: "--version" is a file name there
+        QTest::newRow("alone") << QStringList{u"--version"_qs} << true;
+        QTest::newRow("among options") << QStringList{u"--question"_qs, u"q"_qs, u"--version"_qs, u"--bogus"_qs}
+                                       << true;
+        QTest::newRow("after --") << QStringList{u"--question"_qs, u"q"_qs, u"--"_qs, u"--version"_qs} << false;
+    }
+    void tellsItsVersion()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, answers);
+        const Run result = run(arguments, m_dir.path());
+        const QByteArray version = QByteArray("tavrin-prompt ") + build::version + '\n';
+        QCOMPARE(result.out == version, answers);
+        if (answers) {
+            QCOMPARE(result.exitCode, 0);
+            QCOMPARE(result.err, QByteArray());
+        }
     }
 };
 

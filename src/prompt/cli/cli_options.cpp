@@ -81,6 +81,7 @@ QString cliUsage()
            u"                       count of any one model's tokenizer)\n"
            u"  --verbose            write the debug lines (one or more per file) on standard error\n"
            u"  --help               show this text\n"
+           u"  --version            show the version\n"
            u"  --                   everything after it is a FILE\n"
            u"\n"
            u"FILE ...               the selected files; folders among them are left out, and the rest\n"

@@ -1,6 +1,7 @@
 // tavrin-prompt: composes the window's prompt document from the command line, through the
 // same core functions as the generate command.
 
+#include "build_settings.h"
 #include "common/debug_console.h"
 #include "common/durable_file.h"
 #include "common/failure.h"
@@ -108,6 +109,19 @@ int main(int argc, char* argv[])
     // bury the messages meant for the user.
     const bool verbose = takeVerboseSwitch(arguments);
     console::setEchoToStandardError(verbose);
+
+    // Answered before the options are read, wherever it stands before "--".
+    const qsizetype filesOnly = arguments.indexOf(u"--"_qs);
+    const qsizetype version = arguments.indexOf(u"--version"_qs);
+    if (version >= 0 && (filesOnly < 0 || version < filesOnly)) {
+        try {
+            writeToStandardOutput(QString(u"tavrin-prompt "_qs + QLatin1StringView(build::version) + u'\n'));
+            finishStandardOutput();
+        } catch (const Failure& failure) {
+            return fail(failure.description(), 1);
+        }
+        return 0;
+    }
 
     CliOptions options;
     try {
