@@ -1,4 +1,5 @@
 #include "anonymize/apply_rules.h"
+#include "common/white_space.h"
 #include "fuzz_input.h"
 
 #include <optional>
@@ -16,7 +17,7 @@ std::optional<QString> oneAfterAnother(QString text, const QList<tavrin::Anonymi
                                        QList<tavrin::AnonymizationRule>& appliedRules)
 {
     for (const tavrin::AnonymizationRule& rule : rules) {
-        if (rule.originalString.trimmed().isEmpty() || !text.contains(rule.originalString))
+        if (isBlankText(rule.originalString) || !text.contains(rule.originalString))
             continue;
         const qsizetype growth = rule.placeholder.size() - rule.originalString.size();
         if (text.size() + text.count(rule.originalString) * growth > longestText)

@@ -1,5 +1,7 @@
 #include "anonymize/apply_rules.h"
 
+#include "common/white_space.h"
+
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -140,7 +142,7 @@ QString _applyAnonymizationRules(QString text, const QList<AnonymizationRule>& r
 AnonymizationPass::AnonymizationPass(const QList<AnonymizationRule>& rules)
 {
     for (const AnonymizationRule& rule : rules) {
-        if (!rule.originalString.trimmed().isEmpty())
+        if (!isBlankText(rule.originalString))
             m_rules.append(rule);
     }
     // A lone surrogate in a rule can match half of a pair in UTF-16, which has no bytes of

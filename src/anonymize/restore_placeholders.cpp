@@ -1,5 +1,7 @@
 #include "anonymize/restore_placeholders.h"
 
+#include "common/white_space.h"
+
 #include <QHash>
 #include <algorithm>
 #include <optional>
@@ -46,7 +48,7 @@ struct RuleBook
     explicit RuleBook(const QList<AnonymizationRule>& all)
     {
         for (const AnonymizationRule& rule : all) {
-            if (rule.placeholder.isEmpty() || rule.originalString.trimmed().isEmpty())
+            if (rule.placeholder.isEmpty() || isBlankText(rule.originalString))
                 continue;
             const auto known = originals.constFind(rule.placeholder);
             if (known == originals.cend()) {

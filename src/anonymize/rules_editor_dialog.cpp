@@ -1,6 +1,7 @@
 #include "anonymize/rules_editor_dialog.h"
 
 #include "app/theme.h"
+#include "common/white_space.h"
 #include "panels/panel_icons.h"
 #include "panels/panel_widgets.h"
 #include "workspace/my_home_page_state.h"
@@ -133,7 +134,7 @@ void RulesEditorDialog::saveRules()
     QList<AnonymizationRule> kept;
     for (const WorkingRule& working : std::as_const(m_workingCopy)) {
         // Blank rules are dropped; the others keep their text exactly as typed.
-        if (!working.rule.originalString.trimmed().isEmpty())
+        if (!isBlankText(working.rule.originalString))
             kept.append(working.rule);
     }
     m_state.applyRules(kept);

@@ -3,6 +3,7 @@
 #include "common/debug_console.h"
 #include "common/failure.h"
 #include "common/paths.h"
+#include "common/white_space.h"
 #include "history/prompt_files.h"
 #include "prompt/file_source.h"
 #include "prompt/inclusion_report_text.h"
@@ -65,8 +66,8 @@ QCoro::Task<> GenerateOperations::generateAndSavePrompt()
 
     try {
         PromptRequest request;
-        request.projectIntro = documentText(m_state.projectIntroController).trimmed();
-        request.promptText = documentText(m_state.promptTextController).trimmed();
+        request.projectIntro = trimmedText(documentText(m_state.projectIntroController));
+        request.promptText = trimmedText(documentText(m_state.promptTextController));
         request.codeGenerationMode = m_state.codeGenerationMode;
         request.sendMode = m_state.sendMode;
         request.selectedFiles = selectedFilesForPrompt(m_state.selectedFilePaths.toList(), localFileSource());

@@ -1,6 +1,7 @@
 #include "prompt/prompt_document.h"
 
 #include "common/failure.h"
+#include "common/white_space.h"
 #include "prompt/directory_tree.h"
 #include "prompt/document_writer.h"
 #include "prompt/file_intake.h"
@@ -31,7 +32,7 @@ void writeFolderStructure(const PromptRequest& request, DocumentWriter& out, con
     out.append(u"项目根目录结构 (仅显示目录, 最多3级, 排除隐藏项):\n---\n");
     QString tree;
     try {
-        tree = _generateProjectDirectoryTree(*request.initialDirectoryPath, rules, files).trimmed() + u'\n';
+        tree = trimmedText(_generateProjectDirectoryTree(*request.initialDirectoryPath, rules, files)) + u'\n';
     } catch (const Failure& failure) {
         tree = u"[生成项目目录树时出错: " + failure.description() + u"]\n";
     } catch (const std::exception& error) {

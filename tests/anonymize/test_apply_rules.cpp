@@ -1,4 +1,5 @@
 #include "anonymize/apply_rules.h"
+#include "common/white_space.h"
 #include "support/rule_rows.h"
 
 #include <QRandomGenerator>
@@ -19,7 +20,7 @@ QStringList rowsOf(const QList<AnonymizationRule>& rules)
 QString applyOneAfterAnother(QString text, const QList<AnonymizationRule>& rules, QList<AnonymizationRule>& applied)
 {
     for (const AnonymizationRule& rule : rules) {
-        if (rule.originalString.trimmed().isEmpty() || !text.contains(rule.originalString))
+        if (isBlankText(rule.originalString) || !text.contains(rule.originalString))
             continue;
         text.replace(rule.originalString, rule.placeholder);
         if (std::none_of(applied.cbegin(), applied.cend(), [&](const auto& a) { return a.id == rule.id; }))
@@ -53,8 +54,9 @@ private slots:
         QTest::newRow("no rules leave text and list alone")
             << u"Acme"_qs << QStringList() << QStringList{u"7|x|y"_qs} << u"Acme"_qs << QStringList{u"7|x|y"_qs};
         QTest::newRow("blank originals never apply")
-            << u"a  b\tc\u3000d"_qs << QStringList{u"1||P1"_qs, u"2|  |P2"_qs, u"3|\t|P3"_qs, u"4|\u3000|P4"_qs}
-            << QStringList() << u"a  b\tc\u3000d"_qs << QStringList();
+            << u"a  b\tc\u3000d\uFEFFe"_qs << QStringList{u"1||P1"_qs,       u"2|  |P2"_qs,     u"3|\t|P3"_qs,
+                                                          u"4|\u3000|P4"_qs, u"5|\uFEFF|P5"_qs, u"6| \uFEFF\t|P6"_qs}
+            << QStringList() << u"a  b\tc\u3000d\uFEFFe"_qs << QStringList();
         QTest::newRow("spaces at the ends are part of the match")
             << u"x foo y,foo z"_qs << QStringList{u"1| foo |P1"_qs} << QStringList() << u"xP1y,foo z"_qs
             << QStringList{u"1| foo |P1"_qs};

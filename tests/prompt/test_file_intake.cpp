@@ -1,5 +1,6 @@
 #include "anonymize/apply_rules.h"
 #include "common/debug_console.h"
+#include "common/white_space.h"
 #include "prompt/compress_code.h"
 #include "prompt/document_writer.h"
 #include "prompt/fake_file_source.h"
@@ -46,7 +47,7 @@ QByteArray compressedReference(const QByteArray& bytes, const QList<Anonymizatio
 {
     QString text = compressCode(QString::fromUtf8(bytes.startsWith("\xEF\xBB\xBF") ? bytes.sliced(3) : bytes));
     for (const AnonymizationRule& rule : rules) {
-        if (rule.originalString.trimmed().isEmpty() || !text.contains(rule.originalString))
+        if (isBlankText(rule.originalString) || !text.contains(rule.originalString))
             continue;
         text.replace(rule.originalString, rule.placeholder);
         recordApplied(rule, applied);

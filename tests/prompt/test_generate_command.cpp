@@ -36,6 +36,7 @@ private Q_SLOTS:
         QTest::newRow("empty") << "";
         QTest::newRow("spaces and line breaks") << "  \n\t\n  ";
         QTest::newRow("ideographic space") << "\u3000";
+        QTest::newRow("byte-order marks") << "\uFEFF \uFEFF\n";
     }
     void aBlankQuestionWritesNothing()
     {

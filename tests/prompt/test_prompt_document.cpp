@@ -210,6 +210,21 @@ private slots:
         QCOMPARE(QString::fromUtf8(document), expected);
     }
 
+    // The tree is trimmed as the other texts are: a byte-order mark at its end goes too.
+    void treeTrimmedOfAByteOrderMark()
+    {
+        test::FakeFileSource files(PathRules::windows());
+        files.addFolder(u"C:\\work\\tool"_qs);
+        files.addFolder(u"C:\\work\\tool\\src\uFEFF"_qs);
+        PromptRequest request;
+        request.promptText = u"Why does it crash?"_qs;
+        request.initialDirectoryPath = u"C:\\work\\tool"_qs;
+        const QByteArray document = _composePromptDocument(request, PathRules::windows(), files);
+        QVERIFY2(document.startsWith(
+                     u"项目根目录结构 (仅显示目录, 最多3级, 排除隐藏项):\n---\ntool\n└─ src\n---\n\n"_qs.toUtf8()),
+                 document.constData());
+    }
+
     void displayPaths_data()
     {
         QTest::addColumn<bool>("windows");

@@ -117,12 +117,13 @@ private slots:
     }
 
     // The selection is taken as the window takes it: relative paths against the working
-    // folder, folders dropped, the rest in UTF-16 order; texts trimmed.
+    // folder, folders dropped, the rest in UTF-16 order; texts trimmed, of byte-order marks too.
     void writesTheDocument()
     {
-        const Run result = run({u"--root"_qs, u"proj"_qs, u"--intro"_qs, u"  Intro.\n"_qs, u"--question-file"_qs,
-                                u"question.txt"_qs, u"proj/src/b.c"_qs, u"proj/src"_qs, m_root + u"/src/A.c"_qs},
-                               m_dir.path());
+        const Run result
+            = run({u"--root"_qs, u"proj"_qs, u"--intro"_qs, u"\uFEFF  Intro.\n\uFEFF"_qs, u"--question-file"_qs,
+                   u"question.txt"_qs, u"proj/src/b.c"_qs, u"proj/src"_qs, m_root + u"/src/A.c"_qs},
+                  m_dir.path());
         QCOMPARE(result.err, QByteArray());
         QCOMPARE(result.exitCode, 0);
         const QByteArray expected = "Intro.\n\n"
@@ -201,6 +202,9 @@ private slots:
                                                        u"--save"_qs}
                                         << QByteArray("the question is empty");
         QTest::newRow("no question") << QStringList{u"--root"_qs, u"proj"_qs} << QByteArray("the question is empty");
+        QTest::newRow("a byte-order mark for a question")
+            << QStringList{u"--root"_qs, u"proj"_qs, u"--question"_qs, u"\uFEFF"_qs, u"--save"_qs}
+            << QByteArray("the question is empty");
         QTest::newRow("root is a file") << QStringList{u"--root"_qs, u"question.txt"_qs, u"--question"_qs, u"q"_qs}
                                         << QByteArray("the root is not a folder");
         QTest::newRow("missing root") << QStringList{u"--root"_qs, u"nowhere"_qs, u"--question"_qs, u"q"_qs}

@@ -2,6 +2,7 @@
 
 #include "common/failure.h"
 #include "common/utf8_text.h"
+#include "common/white_space.h"
 #include "prompt/file_source.h"
 #include "prompt/prompt_document.h"
 #include "workspace/mode_tables.h"
@@ -202,16 +203,17 @@ PromptRequest requestFromOptions(const CliOptions& options, const QString& worki
     request.sendMode = options.send;
 
     if (options.question)
-        request.promptText = options.question->trimmed();
+        request.promptText = trimmedText(*options.question);
     else if (options.questionFile)
-        request.promptText = readTextFile(absolute(*options.questionFile, workingFolder), u"question"_qs).trimmed();
+        request.promptText = trimmedText(readTextFile(absolute(*options.questionFile, workingFolder), u"question"_qs));
     if (request.promptText.isEmpty())
         throw Failure(u"the question is empty: give it with --question or --question-file"_qs);
 
     if (options.intro)
-        request.projectIntro = options.intro->trimmed();
+        request.projectIntro = trimmedText(*options.intro);
     else if (options.introFile)
-        request.projectIntro = readTextFile(absolute(*options.introFile, workingFolder), u"introduction"_qs).trimmed();
+        request.projectIntro
+            = trimmedText(readTextFile(absolute(*options.introFile, workingFolder), u"introduction"_qs));
 
     if (options.root) {
         const QString root = absolute(*options.root, workingFolder);
