@@ -236,6 +236,7 @@ QCoro::Task<> AnswerReviewDialog::reviewAnswers()
         }
     }
     m_reviewing = false;
+    drawButtons(); // the apply waits for the review
 }
 
 void AnswerReviewDialog::showReview()

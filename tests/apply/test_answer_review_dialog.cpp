@@ -123,6 +123,8 @@ private Q_SLOTS:
         QVERIFY(p.applyAnswerButton()->isEnabled());
         AnswerReviewDialog* dialog = p.review(answer);
         QCOMPARE(dialog->title(), u"应用回答中的修改"_qs);
+        // Ready: the ticked files can be written at once.
+        QVERIFY(dialog->findChild<QPushButton*>(u"applyChangesButton"_qs)->isEnabled());
         auto* list = dialog->findChild<QListWidget*>(u"changedFilesListWidget"_qs);
         QCOMPARE(rowsOf(list),
                  (QStringList{u"[x] 修改  src/main.c  (+1 −1)"_qs, u"[x] 新建  src/net/socket.c  (+1 −0)"_qs,
