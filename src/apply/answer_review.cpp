@@ -210,6 +210,8 @@ AnswerReview reviewAnswer(const QString& answer, const QList<AnonymizationRule>&
         RestoredAnswer restored = restorePlaceholders(answer, rules);
         text = std::move(restored.text);
         review.sharedPlaceholders = std::move(restored.sharedPlaceholders);
+        review.digitAmbiguities = std::move(restored.digitAmbiguities);
+        review.unknownPlaceholders = std::move(restored.unknownPlaceholders);
     }
     Reviewer reviewer(project);
     for (const AnswerBlock& block : answerBlocksOf(text)) {

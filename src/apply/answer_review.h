@@ -1,6 +1,7 @@
 #pragma once
 
 #include "anonymize/anonymization_rule.h"
+#include "anonymize/restore_placeholders.h"
 #include "apply/answer_blocks.h"
 #include "apply/apply_refusals.h"
 #include "prompt/answer_paths.h"
@@ -47,7 +48,10 @@ struct AnswerReview
 {
     QList<FileChange> files; // one per file, in the order the answer first names them
     QList<AnswerBlock> snippets; // for the user to place by hand
-    QStringList sharedPlaceholders; // left as they are by the restore
+    // The restore's warnings, as restorePlaceholders gives them.
+    QStringList sharedPlaceholders;
+    QList<RestoredAnswer::DigitReading> digitAmbiguities;
+    QList<RestoredAnswer::DigitReading> unknownPlaceholders;
 };
 
 struct ReviewOptions

@@ -299,12 +299,24 @@ void AnswerReviewDialog::showReview()
         notes.append(u"提示词以压缩方式发送：回答中的完整文件会缺少压缩时去掉的空行和缩进（差异中可以看到）。"_qs);
     if (m_options.codeBlocksAreSnippets)
         notes.append(u"提示词要求的是关键代码：回答中的代码块列为需要手动放置的片段，只有差异块会直接应用。"_qs);
-    if (!m_review.sharedPlaceholders.isEmpty()) {
-        QStringList quoted;
-        for (const QString& placeholder : std::as_const(m_review.sharedPlaceholders))
-            quoted.append(u'"' + placeholder + u'"');
+    // The restore's warnings, worded as the restore dialog words them.
+    const auto quote = [](const QString& text) -> QString { return u'"' + text + u'"'; };
+    QStringList quoted;
+    for (const QString& placeholder : std::as_const(m_review.sharedPlaceholders))
+        quoted.append(quote(placeholder));
+    if (!quoted.isEmpty())
         notes.append(u"以下占位符被多条规则用于不同的原始字符串，未还原: "_qs + quoted.join(u"、"_qs));
-    }
+    quoted.clear();
+    for (const RestoredAnswer::DigitReading& reading : std::as_const(m_review.digitAmbiguities))
+        quoted.append(quote(reading.text) + u"（也可能是 "_qs + quote(reading.shorterPlaceholder) + u" 后接 "_qs
+                      + quote(reading.digits) + u'）');
+    if (!quoted.isEmpty())
+        notes.append(u"以下占位符已还原，请核对: "_qs + quoted.join(u"、"_qs));
+    quoted.clear();
+    for (const RestoredAnswer::DigitReading& reading : std::as_const(m_review.unknownPlaceholders))
+        quoted.append(quote(reading.text));
+    if (!quoted.isEmpty())
+        notes.append(u"以下文字不是任何规则的占位符，未还原: "_qs + quoted.join(u"、"_qs));
     m_noteLabel->setText(notes.join(u'\n'));
     m_noteLabel->setVisible(!notes.isEmpty());
 

@@ -28,7 +28,7 @@ namespace {
 const QString undoFolderName = u"apply_undo"_qs;
 const QString manifestName = u"undo.json"_qs;
 
-// The rename of a durable write is itself durable only once its folder is on the disk.
+// A rename or a removal is durable only once its folder is on the disk.
 void syncFolder(const QString& folder)
 {
 #ifdef Q_OS_UNIX
@@ -42,12 +42,6 @@ void syncFolder(const QString& folder)
 #else
     Q_UNUSED(folder); // NTFS journals the rename with the file
 #endif
-}
-
-void writeDurably(const QString& path, const QByteArray& bytes)
-{
-    writeFileDurably(path, bytes);
-    syncFolder(QFileInfo(path).absolutePath());
 }
 
 QString digestOf(const QByteArray& bytes)
@@ -124,7 +118,7 @@ void keepForUndo(const QString& root, const QJsonArray& entries, const QStringLi
     for (qsizetype i = 0; i < backups.size(); ++i)
         writeFileDurably(QDir(fresh).filePath(QString::number(i + 1)), backups[i]);
     QJsonObject manifest{{u"files"_qs, entries}, {u"madeFolders"_qs, QJsonArray::fromStringList(madeFolders)}};
-    writeDurably(QDir(fresh).filePath(manifestName), QJsonDocument(manifest).toJson());
+    writeFileDurably(QDir(fresh).filePath(manifestName), QJsonDocument(manifest).toJson());
     removeFolder(folder);
     if (!QDir().rename(fresh, folder))
         throw Failure(u"cannot rename the undo folder "_qs + fresh);
@@ -184,7 +178,7 @@ AppliedChanges applyChanges(const QString& root, const QList<FileChange>& change
             const QString folder = QFileInfo(path).absolutePath();
             if (!QDir().mkpath(folder))
                 throw Failure(u"cannot create the folder "_qs + folder);
-            writeDurably(path, change->after);
+            writeFileDurably(path, change->after);
             result.written.append(change->path);
         } catch (const Failure& failure) {
             result.refused.append(refusedChange(*change, ApplyRefusal::writeFailed, failure.description()));
@@ -242,7 +236,7 @@ UndoneApply undoLastApply(const QString& root)
                 refuse(ApplyRefusal::changedSinceApply);
                 continue;
             }
-            writeDurably(path, before);
+            writeFileDurably(path, before);
             result.restored.append(change.path);
         } catch (const Failure& failure) {
             refuse(ApplyRefusal::writeFailed, failure.description());
@@ -255,7 +249,7 @@ UndoneApply undoLastApply(const QString& root)
         removeFolder(folder);
     } else {
         QJsonObject rest{{u"files"_qs, left}, {u"madeFolders"_qs, QJsonArray::fromStringList(madeFolders)}};
-        writeDurably(QDir(folder).filePath(manifestName), QJsonDocument(rest).toJson());
+        writeFileDurably(QDir(folder).filePath(manifestName), QJsonDocument(rest).toJson());
     }
     return result;
 }

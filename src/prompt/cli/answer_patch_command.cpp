@@ -79,6 +79,13 @@ int runAnswerPatchCommand(const CliOptions& options, const QString& workingFolde
         reportCommandFailure(u"warning: the placeholder \""_qs + placeholder
                                  + u"\" stands for different strings in several rules and was not restored",
                              0);
+    for (const RestoredAnswer::DigitReading& reading : std::as_const(review.digitAmbiguities))
+        reportCommandFailure(u"warning: \""_qs + reading.text + u"\" was restored by its rule, but it may also be \""_qs
+                                 + reading.shorterPlaceholder + u"\" followed by \""_qs + reading.digits + u'"',
+                             0);
+    for (const RestoredAnswer::DigitReading& reading : std::as_const(review.unknownPlaceholders))
+        reportCommandFailure(u"warning: \""_qs + reading.text + u"\" is no rule's placeholder and was left as it is"_qs,
+                             0);
     for (const FileChange& change : std::as_const(review.files)) {
         if (change.kind == FileChange::Kind::refused)
             reportCommandFailure(refusalLine(change), 0);
