@@ -16,6 +16,29 @@
 namespace tavrin {
 
 namespace {
+
+// Real settings files hold a few texts, a list of paths and the rules: kilobytes, a few
+// megabytes with a very long question. A file far beyond that is not read at all; it is
+// damage (a runaway write, a file put there by mistake), kept aside like any other.
+constexpr qint64 largestReadableFile = 64 * 1024 * 1024;
+
+// The file a commit replaces: the path itself, or the regular file a link at the path leads to
+// (the link stays). Anything else there - a device, a FIFO, a folder, a dangling link - is never
+// replaced: a rename over it would destroy what it is.
+QString fileToReplace(const QString& path)
+{
+    const QFileInfo entry(path);
+    if (entry.isSymLink()) {
+        const QString target = entry.canonicalFilePath();
+        if (target.isEmpty() || !QFileInfo(target).isFile())
+            throw Failure(u"the preferences path is a link to something that is not a regular file: "_qs + path);
+        return target;
+    }
+    if (entry.exists() && !entry.isFile())
+        throw Failure(u"the preferences path holds something that is not a regular file: "_qs + path);
+    return path;
+}
+
 Failure wrongType(QStringView key, const char* expected, bool& damaged)
 {
     damaged = true;
@@ -38,6 +61,10 @@ void PreferencesStore::reload()
     m_values = {};
     m_damaged = false;
     try {
+        const QFileInfo entry(m_filePath);
+        if (entry.isFile() && entry.size() > largestReadableFile)
+            throw Failure(u"preferences file is too large to be settings ("_qs + QString::number(entry.size())
+                          + u" bytes): " + m_filePath);
         const std::optional<QByteArray> bytes = readRegularFile(m_filePath);
         if (!bytes)
             return;
@@ -58,19 +85,25 @@ void PreferencesStore::reload()
 std::optional<QString> PreferencesStore::keepDamagedFile(const QDateTime& now)
 {
     m_damaged = false;
-    if (!QFileInfo(m_filePath).isFile())
+    const QFileInfo entry(m_filePath);
+    if (!entry.isFile())
         return std::nullopt;
-    const QString stem = m_filePath + u".damaged-"
-        + QLocale(QLocale::English, QLocale::UnitedStates).toString(now, u"yyyyMMdd_HHmmss");
-    QString copy = stem;
-    for (int n = 2; QFileInfo::exists(copy); ++n)
-        copy = stem + u'_' + QString::number(n);
-    QFile file(m_filePath);
-    if (!file.copy(copy)) {
+    // Beside the file that holds the damage: the link's target when the path is a link.
+    const QString damaged = entry.isSymLink() ? entry.canonicalFilePath() : m_filePath;
+    const QString stem
+        = damaged + u".damaged-" + QLocale(QLocale::English, QLocale::UnitedStates).toString(now, u"yyyyMMdd_HHmmss");
+    QString kept = stem;
+    for (int n = 2; QFileInfo::exists(kept) || QFileInfo(kept).isSymLink(); ++n)
+        kept = stem + u'_' + QString::number(n);
+    QFile file(damaged);
+    // A plain file is renamed, whatever its size: nothing is read or copied. A link's target is
+    // copied, so that the link keeps leading to the file the next commit writes.
+    const bool keptAside = entry.isSymLink() ? file.copy(kept) : file.rename(kept);
+    if (!keptAside) {
         m_damaged = true;
-        throw Failure(u"cannot keep the damaged preferences file ("_qs + file.errorString() + u"): " + copy);
+        throw Failure(u"cannot keep the damaged preferences file ("_qs + file.errorString() + u"): " + kept);
     }
-    return copy;
+    return kept;
 }
 
 std::optional<QString> PreferencesStore::readText(QStringView key) const
@@ -136,7 +169,7 @@ void PreferencesStore::commit()
     const QString folder = QFileInfo(m_filePath).absolutePath();
     if (!QDir().mkpath(folder))
         throw Failure(u"cannot create the settings folder: "_qs + folder);
-    writeFileDurably(m_filePath, QJsonDocument(m_values).toJson(QJsonDocument::Indented));
+    writeFileDurably(fileToReplace(m_filePath), QJsonDocument(m_values).toJson(QJsonDocument::Indented));
 }
 
 } // namespace tavrin

@@ -20,17 +20,19 @@ public:
     const QString& filePath() const { return m_filePath; }
 
     // Reads the file again. A missing file is an empty store. A file that is not a JSON
-    // object, or anything at the path that is not a regular file, throws Failure and leaves
-    // the store empty, so the next commit writes a good file.
+    // object, one far larger than settings ever are (not read at all), or anything at the path
+    // that is not a regular file, throws Failure and leaves the store empty, so the next commit
+    // writes a good file.
     void reload();
 
     // A file that failed to load, or that holds a value of the wrong type, is damaged: the
     // user's settings are still in it, so it is kept aside before a commit replaces it.
     bool holdsDamagedFile() const { return m_damaged; }
     void markDamaged() { m_damaged = true; }
-    // Copies a damaged file to "<file>.damaged-yyyyMMdd_HHmmss" beside it (local time `now`)
-    // and returns the copy's path; nothing when there was no regular file to keep. Either way
-    // the file counts as kept. Throws Failure when the copy cannot be made.
+    // Renames a damaged file to "<file>.damaged-yyyyMMdd_HHmmss" beside it (local time `now`)
+    // and returns the new path; a link's target is copied there instead, the link staying in
+    // place. Nothing when there was no regular file to keep. Either way the file counts as
+    // kept. Throws Failure when it cannot be kept.
     std::optional<QString> keepDamagedFile(const QDateTime& now);
 
     std::optional<QString> readText(QStringView key) const;
@@ -43,7 +45,8 @@ public:
     void writeBool(QStringView key, bool value);
     void remove(QStringView key);
 
-    // Writes the whole store to its file; throws Failure when that is not possible.
+    // Writes the whole store to its file; throws Failure when that is not possible. Through a
+    // link only to a regular file, and never over anything at the path that is not one.
     void commit();
 
     // Where the program keeps its preferences on this platform.

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
@@ -142,6 +143,97 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(Failure, store.reload());
         QVERIFY(store.holdsDamagedFile());
         QCOMPARE(store.keepDamagedFile(QDateTime::currentDateTime()), std::nullopt);
+    }
+
+    // A commit replaces only a regular file: through a link when the link leads to one (the
+    // link stays), and never a FIFO, a folder or a device, whether at the path or behind a link.
+    void aCommitReplacesOnlyARegularFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("link to a file") << u"link to file"_qs << true;
+        QTest::newRow("fifo") << u"fifo"_qs << false;
+        QTest::newRow("link to a fifo") << u"link to fifo"_qs << false;
+        QTest::newRow("link to a folder") << u"link to folder"_qs << false;
+        QTest::newRow("dangling link") << u"dangling link"_qs << false;
+    }
+    void aCommitReplacesOnlyARegularFile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, written);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"p.json"_qs);
+        const QString target = dir.filePath(u"elsewhere/target"_qs);
+        QVERIFY(QDir().mkdir(dir.filePath(u"elsewhere"_qs)));
+        if (kind == u"link to file")
+            writeRaw(target, R"({"promptText": "old"})");
+        else if (kind.endsWith(u"fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(kind == u"fifo" ? path : target).constData(), 0600), 0);
+        else if (kind == u"link to folder")
+            QVERIFY(QDir().mkdir(target));
+        if (kind.startsWith(u"link") || kind == u"dangling link")
+            QVERIFY(QFile::link(target, path));
+
+        PreferencesStore store(path);
+        store.writeText(u"promptText", u"new"_qs);
+        if (!written) {
+            QVERIFY_THROWS_EXCEPTION(Failure, store.commit());
+            struct stat info;
+            if (kind == u"fifo") {
+                QCOMPARE(::lstat(QFile::encodeName(path).constData(), &info), 0);
+                QVERIFY(S_ISFIFO(info.st_mode));
+            } else {
+                QCOMPARE(::lstat(QFile::encodeName(path).constData(), &info), 0);
+                QVERIFY(S_ISLNK(info.st_mode));
+            }
+            if (kind == u"link to fifo") {
+                QCOMPARE(::lstat(QFile::encodeName(target).constData(), &info), 0);
+                QVERIFY(S_ISFIFO(info.st_mode));
+            }
+            if (kind == u"link to folder")
+                QVERIFY(QFileInfo(target).isDir());
+            if (kind == u"dangling link")
+                QVERIFY(!QFileInfo::exists(target));
+            return;
+        }
+        store.commit();
+        QVERIFY(QFileInfo(path).isSymLink());
+        QCOMPARE(QFileInfo(path).symLinkTarget(), target);
+        PreferencesStore reread(target);
+        reread.reload();
+        QCOMPARE(reread.readText(u"promptText"), u"new"_qs);
+    }
+
+    // A file far larger than settings ever are is damage: it is refused without being read, and
+    // kept beside by renaming it, not by copying half a gigabyte.
+    void aHugeFileIsDamagedUnreadAndKeptByRenaming()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"p.json"_qs);
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(R"({"promptText": "q"})");
+            QVERIFY(file.resize(qint64(512) * 1024 * 1024)); // sparse: no blocks behind it
+        }
+        struct stat before;
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
+
+        PreferencesStore store(path);
+        try {
+            store.reload();
+            QFAIL("a 512 MiB preferences file was read");
+        } catch (const Failure& failure) {
+            QVERIFY2(failure.description().contains(u"too large"_qs), qPrintable(failure.description()));
+        }
+        QVERIFY(store.holdsDamagedFile());
+        const std::optional<QString> kept = store.keepDamagedFile(QDateTime(QDate(2024, 3, 15), QTime(14, 25, 7)));
+        QCOMPARE(kept, path + u".damaged-20240315_142507"_qs);
+        QVERIFY(!QFileInfo::exists(path));
+        struct stat after;
+        QCOMPARE(::stat(QFile::encodeName(*kept).constData(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_size, before.st_size);
     }
 
     // A process killed in the middle of a save leaves the old or the new file, never a mix.
