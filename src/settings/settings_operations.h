@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QString>
+#include <optional>
 
 namespace tavrin {
 
@@ -8,6 +10,7 @@ class MyHomePageState;
 class PlatformServices;
 class PreferencesStore;
 class SecretStore;
+struct StoredSettings;
 
 // Restoring the workspace from the stored settings and storing it back: the preferences file
 // for everything but the access token, which goes to the credential store.
@@ -18,19 +21,59 @@ public:
                        PlatformServices& platform);
 
     QCoro::Task<> loadState();
-    // Stores every setting; a failure is logged, never thrown.
+    // Stores every setting; a failure is logged, never thrown. A change of the token goes to
+    // the credential store on its own, without holding up the caller.
     QCoro::Task<> saveState();
-    // Writes every setting; throws Failure at the first step that fails.
+    // Writes every setting and waits until the credential store holds the token too (the
+    // close: nothing may be left half-written); throws Failure at the first step that fails.
     QCoro::Task<> storeSettings();
 
 private:
+    // The credential store entry as the workspace wants it now: the token to write, the empty
+    // text for none, or a deletion (nullopt inside).
+    struct TokenChange
+    {
+        std::optional<QString> entry;
+        std::optional<QString> token; // the field's value the entry stands for
+    };
+
+    void writePreferences();
+    // The damaged file is kept aside at the start and the user told there, where it can be
+    // read; a later save only retries keeping it and says so on the console.
+    void keepDamagedFile(bool tellUser);
+    // After a restore that could not read the stored login: the credential store decides.
+    void restoreLoginOfDamagedFile(const std::optional<QString>& storedToken, bool tokenRead);
+
+    std::optional<TokenChange> pendingTokenChange() const;
+    // Brings the credential store in line with the workspace, one call at a time, until it
+    // agrees; throws Failure at the first call that fails.
+    QCoro::Task<> syncToken();
+    // Starts syncToken without waiting for it; its failure is logged.
+    QCoro::Task<> syncTokenInBackground();
+    QCoro::Task<> applyTokenChange(TokenChange change);
+
+    // A call to the credential store that, when it has not answered after a moment, tells the
+    // user what the program waits for (a desktop unlock prompt, a keyring that does not answer),
+    // and again while it waits; after such a notice a failure is shown too.
+    enum class CredentialCall { read, write, remove };
+    template <typename T>
+    QCoro::Task<T> awaitCredentialStore(QCoro::Task<T> call, CredentialCall kind);
+
     MyHomePageState& m_state;
     PreferencesStore& m_preferences;
     SecretStore& m_secrets;
     PlatformServices& m_platform;
+    // The token this run knows the credential store to hold (as read at the start or last
+    // written); a save writes the token only when the workspace's differs from it, so a
+    // locked keyring is not asked at every save.
+    std::optional<QString> m_tokenInStore;
     // False while the credential store holds no token of this program's: its read at start-up
-    // found none or failed, and no write has been asked for since.
+    // found none or failed, or the entry was deleted since, and no write has been asked for.
     bool m_tokenMayBeStored = true;
+    bool m_syncingToken = false;
+    // The change whose write failed last; saves do not ask the credential store again for the
+    // same change (the close does).
+    std::optional<std::optional<QString>> m_failedEntry;
 };
 
 } // namespace tavrin

@@ -5,6 +5,7 @@
 #include "workspace/handles.h"
 #include "workspace/my_home_page_state.h"
 
+#include <QCoro/QCoroTask>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -17,6 +18,7 @@
 
 using namespace tavrin;
 using namespace tavrin::test;
+using namespace std::chrono_literals;
 
 namespace {
 QByteArray json(const QJsonObject& object)
@@ -200,6 +202,8 @@ private Q_SLOTS:
         QVERIFY(!state.isLoading);
         QVERIFY(!state.initialDirectoryPath);
         QVERIFY(state.directoryEntries.isEmpty());
+        // The user hears of it at the start, before changing anything.
+        QCOMPARE(workspace.platform.messages.size(), 1);
 
         finish(state._saveState());
         const QJsonObject stored = workspace.storedPreferences();
@@ -215,6 +219,64 @@ private Q_SLOTS:
         finish(state._saveState());
         QCOMPARE(workspace.platform.messages.size(), 1);
         QCOMPARE(QDir(workspace.configDir.path()).entryList(QDir::Files).size(), 2);
+    }
+
+    // The login of a damaged file is not lost: the token stays in the credential store until the
+    // user logs out, and the user stays logged in across the saves and the next start.
+    void aDamagedFileKeepsTheLogin_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("phone");
+        QTest::newRow("not json") << QByteArray("{\"isLoggedIn\": true, \"userPhoneNumber\": \"13800000000\"")
+                                  << QString();
+        QTest::newRow("damage before the login keys")
+            << QByteArray(R"({"selectedPaths": 3, "isLoggedIn": true, "userPhoneNumber": "13800000000"})")
+            << u"13800000000"_qs;
+    }
+    void aDamagedFileKeepsTheLogin()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, phone);
+        TestWorkspace workspace;
+        workspace.writePreferences(content);
+        workspace.secrets.entries.insert(u"userApiToken"_qs, u"kept-token"_qs);
+        console::Capture console;
+        MyHomePageState& state = workspace.start();
+        QVERIFY(console.anyStartsWith(u"Failed to load state: "_qs));
+        QVERIFY(state.isLoggedIn);
+        QCOMPARE(state.userApiToken, u"kept-token"_qs);
+        QCOMPARE(state.userPhoneNumber.value_or(QString()), phone);
+
+        // The user's first change stores the settings: the token is not touched.
+        state.setState([&] { state.sendMode = SendMode::compressedAndAnonymized; });
+        finish(state._saveState());
+        QCOMPARE(workspace.secrets.entries.value(u"userApiToken"_qs), u"kept-token"_qs);
+        QCOMPARE(workspace.storedPreferences()[u"isLoggedIn"_qs], QJsonValue(true));
+
+        MyHomePageState& restarted = workspace.start();
+        QVERIFY(restarted.isLoggedIn);
+        QCOMPARE(restarted.userApiToken, u"kept-token"_qs);
+        finish(restarted._saveState());
+        QCOMPARE(workspace.secrets.entries.value(u"userApiToken"_qs), u"kept-token"_qs);
+
+        // A logout still forgets it.
+        finish(restarted._performLogout());
+        QVERIFY(workspace.secrets.entries.isEmpty());
+    }
+
+    // The notice of a damaged file belongs to the start; the close says nothing into the
+    // window that is going.
+    void theDamagedFileIsToldAtTheStartAndNotAtTheClose()
+    {
+        TestWorkspace workspace;
+        workspace.writePreferences("{oops");
+        MyHomePageState& state = workspace.start();
+        QCOMPARE(workspace.platform.messages.size(), 1);
+        QVERIFY(workspace.platform.messages[0].text.startsWith(u"设置文件已损坏"_qs));
+        finish(state._handleWindowClose());
+        QCOMPARE(workspace.platform.destroyCount, 1);
+        QCOMPARE(workspace.platform.messages.size(), 1);
+        QVERIFY(workspace.storedPreferences().contains(u"sendMode"_qs));
     }
 
     // Something other than a file at the preferences path must neither hang the start nor be
@@ -319,6 +381,20 @@ private Q_SLOTS:
             QVERIFY2(!line.contains(u"secret-token-value"_qs), qPrintable(line));
     }
 
+    // Stored values that would shape a request header are not taken back: the phone number and
+    // the token go into the upload's Cookie header as they are.
+    void aStoredLoginThatWouldShapeAHeaderIsNotRestored()
+    {
+        TestWorkspace workspace;
+        workspace.writePreferences(
+            json({{u"isLoggedIn"_qs, true}, {u"userPhoneNumber"_qs, u"13800000000; key=attacker"_qs}}));
+        workspace.secrets.entries.insert(u"userApiToken"_qs, u"tok\r\nX-Injected: yes"_qs);
+        MyHomePageState& state = workspace.start();
+        QVERIFY(!state.userPhoneNumber);
+        QVERIFY(!state.userApiToken);
+        QVERIFY(state.phoneNumberController->text().isEmpty());
+    }
+
     void aLegacyTokenMovesToTheCredentialStore()
     {
         TestWorkspace workspace;
@@ -365,11 +441,70 @@ private Q_SLOTS:
         QCOMPARE(state.initialDirectoryPath, project.path());
         QVERIFY(!state.userApiToken);
 
+        // A login made now has a token the credential store cannot take.
+        state.setState([&] { state.userApiToken = u"new-token"_qs; });
         state.promptTextController->setPlainText(u"new question"_qs);
         finish(state._saveState());
         QVERIFY(console.anyStartsWith(u"Failed to save state: "_qs));
         // The preferences were written before the credential store was asked.
         QCOMPARE(workspace.storedPreferences()[u"promptText"_qs].toString(), u"new question"_qs);
+        // The next saves do not ask it again for the same token; the close does.
+        const int writes = workspace.secrets.writes;
+        finish(state._saveState());
+        QCOMPARE(workspace.secrets.writes, writes);
+        workspace.secrets.available = true;
+        finish(state._handleWindowClose());
+        QCOMPARE(workspace.secrets.entries.value(u"userApiToken"_qs), u"new-token"_qs);
+    }
+
+    // The token goes to the credential store only when it changed: a locked keyring is not
+    // asked, nor waited for, at every change of the settings.
+    void theTokenIsWrittenOnlyWhenItChanged()
+    {
+        TestWorkspace workspace;
+        workspace.writePreferences(json({{u"isLoggedIn"_qs, true}, {u"userPhoneNumber"_qs, u"138"_qs}}));
+        workspace.secrets.entries.insert(u"userApiToken"_qs, u"t"_qs);
+        MyHomePageState& state = workspace.start();
+        QVERIFY(state.isLoggedIn);
+        for (int i = 0; i < 3; ++i)
+            finish(state._saveState());
+        finish(state._handleWindowClose());
+        QCOMPARE(workspace.secrets.writes, 0);
+        QCOMPARE(workspace.secrets.removes, 0);
+
+        MyHomePageState& restarted = workspace.start();
+        restarted.setState([&] { restarted.userApiToken = u"u"_qs; });
+        finish(restarted._saveState());
+        finish(restarted._saveState());
+        QCOMPARE(workspace.secrets.writes, 1);
+        QCOMPARE(workspace.secrets.entries.value(u"userApiToken"_qs), u"u"_qs);
+    }
+
+    // A credential store that keeps the program waiting (a desktop unlock prompt) is named to
+    // the user while it is waited for, and the saves of other changes do not wait for it.
+    void aSlowCredentialStoreIsToldAndNotWaitedForByOtherSaves()
+    {
+        TestWorkspace workspace;
+        workspace.writePreferences(json({{u"isLoggedIn"_qs, true}, {u"userPhoneNumber"_qs, u"138"_qs}}));
+        workspace.secrets.entries.insert(u"userApiToken"_qs, u"t"_qs);
+        MyHomePageState& state = workspace.start();
+        workspace.secrets.answerDelay = 2500ms;
+        const qsizetype shownBefore = workspace.platform.messages.size();
+
+        state.setState([&] { state.userApiToken = u"u"_qs; });
+        bool loginSaveDone = false;
+        QCoro::connect(state._saveState(), &state, [&] { loginSaveDone = true; });
+        // A generation's or a pick's save meanwhile: done without the credential store.
+        finish(state._saveState());
+        QVERIFY(!loginSaveDone);
+
+        QTRY_VERIFY_WITH_TIMEOUT(workspace.platform.messages.size() == shownBefore + 1, 2000);
+        QVERIFY2(workspace.platform.messages.last().text.startsWith(u"正在等待系统密钥环保存登录凭据"_qs),
+                 qPrintable(workspace.platform.messages.last().text));
+        QVERIFY(!loginSaveDone);
+        QTRY_VERIFY_WITH_TIMEOUT(loginSaveDone, 5000);
+        QCOMPARE(workspace.secrets.entries.value(u"userApiToken"_qs), u"u"_qs);
+        QCOMPARE(workspace.secrets.writes, 1);
     }
 
     // With no credential store and nobody logged in there is no token to delete: saving, and

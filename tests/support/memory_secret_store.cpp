@@ -3,6 +3,8 @@
 #include "common/failure.h"
 #include "support/lifetime.h"
 
+#include <QCoro/QCoroTimer>
+
 namespace tavrin::test {
 
 namespace {
@@ -13,9 +15,18 @@ void requireAvailable(bool available)
 }
 } // namespace
 
+QCoro::Task<> MemorySecretStore::answer()
+{
+    const std::weak_ptr<const int> owner = m_lifetime.watch();
+    if (answerDelay.count() > 0)
+        co_await QCoro::sleepFor(answerDelay);
+    co_await nextTurn(owner);
+}
+
 QCoro::Task<std::optional<QString>> MemorySecretStore::read(QString key)
 {
-    co_await nextTurn(m_lifetime.watch());
+    ++reads;
+    co_await answer();
     requireAvailable(available);
     const auto it = entries.constFind(key);
     if (it == entries.constEnd())
@@ -25,14 +36,16 @@ QCoro::Task<std::optional<QString>> MemorySecretStore::read(QString key)
 
 QCoro::Task<> MemorySecretStore::write(QString key, QString value)
 {
-    co_await nextTurn(m_lifetime.watch());
+    ++writes;
+    co_await answer();
     requireAvailable(available);
     entries.insert(key, value);
 }
 
 QCoro::Task<> MemorySecretStore::remove(QString key)
 {
-    co_await nextTurn(m_lifetime.watch());
+    ++removes;
+    co_await answer();
     requireAvailable(available);
     entries.remove(key);
 }

@@ -4,6 +4,7 @@
 #include "support/lifetime.h"
 
 #include <QHash>
+#include <chrono>
 
 namespace tavrin::test {
 
@@ -18,8 +19,16 @@ public:
 
     QHash<QString, QString> entries;
     bool available = true;
+    // How long each call takes to answer (a keyring behind an unlock prompt takes minutes).
+    std::chrono::milliseconds answerDelay{0};
+    // The calls made so far, each counted when it is asked.
+    int reads = 0;
+    int writes = 0;
+    int removes = 0;
 
 private:
+    QCoro::Task<> answer();
+
     Lifetime m_lifetime;
 };
 

@@ -159,7 +159,11 @@ private Q_SLOTS:
     {
         TestWorkspace workspace;
         MyHomePageState& state = workspace.start();
-        state.setState([&] { state.isLoggedIn = true; });
+        // A new login whose token the credential store cannot take.
+        state.setState([&] {
+            state.isLoggedIn = true;
+            state.userApiToken = u"t"_qs;
+        });
         workspace.secrets.available = false;
         console::Capture console;
         workspace.platform.closeListener();
