@@ -1,6 +1,7 @@
 #include "account/login_client.h"
 
 #include "account/http_exchange.h"
+#include "account/login_values.h"
 #include "account/reply_text.h"
 #include "common/debug_console.h"
 #include "common/failure.h"
@@ -72,6 +73,9 @@ LoginOutcome parseLoginReply(QByteArrayView body, QByteArrayView contentTypeHead
         const QJsonValue info = reply.value(u"info");
         if (!info.isUndefined() && !info.isString())
             throw Failure(u"登录响应中的 \"info\" 不是文本"_qs);
+        // The token goes into a request header later: one that would change that header is refused.
+        if (info.isString() && !isCookieValue(info.toString()))
+            throw Failure(u"登录服务返回的令牌含有不允许的字符（空格、引号、分号、换行等），无法使用"_qs);
         LoginOutcome accepted = outcomeOf(LoginOutcome::Kind::accepted);
         if (info.isString())
             accepted.token = info.toString();

@@ -1,5 +1,6 @@
 #include "account/login_dialog.h"
 
+#include "account/login_values.h"
 #include "panels/panel_icons.h"
 #include "workspace/handles.h"
 #include "workspace/my_home_page_state.h"
@@ -126,10 +127,12 @@ QCoro::Task<bool> LoginDialog::run(MyHomePageState& state, QWidget* context)
 
 bool LoginDialog::validate()
 {
-    // Texts are checked as they stand: a field of spaces passes.
-    const bool phoneOk = !m_phone->text().isEmpty();
+    // Texts are checked as they stand: a password of spaces passes. The phone number goes into
+    // the upload's Cookie header later, so it must be one: digits, perhaps after a '+'.
+    const QString phone = m_phone->text();
+    const bool phoneOk = isPhoneNumber(phone);
     const bool passwordOk = !m_password->text().isEmpty();
-    m_phoneError->setText(u"手机号不能为空"_qs);
+    m_phoneError->setText(phone.isEmpty() ? u"手机号不能为空"_qs : u"请输入正确的手机号（只含数字，可以 + 开头）"_qs);
     m_phoneError->setVisible(!phoneOk);
     m_passwordError->setText(u"密码不能为空"_qs);
     m_passwordError->setVisible(!passwordOk);

@@ -1,6 +1,7 @@
 #include "account/upload_client.h"
 
 #include "account/http_exchange.h"
+#include "account/login_values.h"
 #include "account/reply_text.h"
 #include "common/debug_console.h"
 #include "common/failure.h"
@@ -134,6 +135,10 @@ QCoro::Task<UploadOutcome> UploadClient::upload(QStringList paths, QString phone
     // Everything needed after the wait is copied: the client may be gone by then.
     const QPointer<QNetworkAccessManager> network = m_network;
     const QUrl address = uploadAddress();
+    // Both values go into the header as they are: a value that would add cookies or headers of
+    // its own never leaves the program.
+    if (!isPhoneNumber(phone) || !isCookieValue(token))
+        co_return failedWith(u"登录信息含有不允许的字符，无法放入请求，请重新登录"_qs);
     console::writeLine(u"构造的 Cookie Header: "_qs + cookieHeader(phone, u"***"_qs));
 
     std::unique_ptr<QHttpMultiPart> body;

@@ -38,7 +38,8 @@ public:
     UploadClient(QNetworkAccessManager& network, QUrl serverBase, std::chrono::milliseconds headLimit,
                  QSslConfiguration tls = QSslConfiguration::defaultConfiguration());
 
-    // The Cookie header, the two values inserted as they are.
+    // The Cookie header, the two values inserted as they are; upload() sends it only for a
+    // phone number and a token that isPhoneNumber and isCookieValue accept.
     static QString cookieHeader(const QString& phone, const QString& token);
 
     QUrl uploadAddress() const;

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -245,6 +246,74 @@ private Q_SLOTS:
         QVERIFY(m_workspace->platform.hasMessage(u"需要登录才能上传截图，请检查登录状态"_qs));
         QVERIFY(m_standIn.received().value(u"upload").toArray().isEmpty());
         QVERIFY(!state.isGenerating);
+    }
+
+    // What the login service sends and what the user types never shape the upload's request
+    // head: a token that would add a header, and a phone number that would add a cookie, are
+    // refused, and the stand-in receives no request they changed.
+    void neitherTokenNorPhoneNumberShapesTheRequestHead_data()
+    {
+        QTest::addColumn<bool>("fromService"); // the token from the login reply, else a phone number
+        QTest::newRow("a token with a header after it") << true;
+        QTest::newRow("a phone number with a cookie after it") << false;
+    }
+    void neitherTokenNorPhoneNumberShapesTheRequestHead()
+    {
+        QFETCH(bool, fromService);
+        MyHomePageState& state = *m_workspace->state;
+        if (fromService) {
+            QVERIFY(m_standIn.setMode(u"login"_qs, u"header-token"_qs));
+            QVERIFY(!finish(state._performLogin(phone, password)));
+            QVERIFY(!state.isLoggedIn && !state.userApiToken);
+            QCOMPARE(m_workspace->platform.messages.last().text,
+                     u"登录时发生错误: 登录服务返回的令牌含有不允许的字符（空格、引号、分号、换行等），无法使用"_qs);
+            QCOMPARE(m_workspace->platform.messages.last().tone, MessageTone::error);
+            QVERIFY(m_standIn.setMode(u"login"_qs, u"ok"_qs));
+        } else {
+            // As an older run stored it.
+            QVERIFY(finish(state._performLogin(phone, password)));
+            state.setState([&] { state.userPhoneNumber = phone + u"; key=attacker"_qs; });
+        }
+        const QString copy = makeFile(m_project->path() + u"/.qzr_prompts/screenshot_1.png"_qs, "x");
+        state.setState([&] { state.screenshotPaths = {copy}; });
+        state.promptTextController->setPlainText(u"q"_qs);
+        finish(state._generateAndSavePrompt());
+        TestWorkspace::settle();
+        QVERIFY(!state.isGenerating);
+
+        for (const QJsonValue& upload : m_standIn.received().value(u"upload").toArray()) {
+            const QJsonObject headers = upload.toObject().value(u"headers").toObject();
+            QVERIFY2(!headers.contains(u"x-injected"_qs), "a header came from the token");
+            QVERIFY2(!headers.value(u"host"_qs).toString().contains(u"evil"_qs), "a second Host line");
+            QVERIFY2(!headers.value(u"cookie"_qs).toString().contains(u"attacker"_qs), "a cookie came from the phone");
+        }
+        if (!fromService) {
+            QVERIFY(m_standIn.received().value(u"upload").toArray().isEmpty());
+            QVERIFY(m_workspace->platform.hasMessage(
+                u"截图上传时出错: 登录信息含有不允许的字符，无法放入请求，请重新登录"_qs));
+        }
+        QVERIFY(QDir(m_project->path() + u"/.qzr_prompts"_qs).entryList({u"prompt_*"_qs}).isEmpty());
+    }
+
+    void theDialogRefusesAPhoneNumberThatIsNotOne()
+    {
+        MyHomePageState& state = *m_workspace->state;
+        state.phoneNumberController->setText(QString());
+        QWidget window;
+        window.resize(800, 600);
+        window.show();
+        QPointer<LoginDialog> dialog = new LoginDialog(state, &window);
+        dialog->open();
+        QTest::keyClicks(dialog->findChild<QLineEdit*>(u"phoneNumberLineEdit"_qs), u"1; key=attacker"_qs);
+        QTest::keyClicks(dialog->findChild<QLineEdit*>(u"passwordLineEdit"_qs), password);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(u"loginButton"_qs), Qt::LeftButton);
+        auto* error = dialog->findChild<QLabel*>(u"phoneNumberErrorLabel"_qs);
+        QVERIFY(error->isVisible());
+        QCOMPARE(error->text(), u"请输入正确的手机号（只含数字，可以 + 开头）"_qs);
+        TestWorkspace::settle();
+        QVERIFY(m_standIn.received().value(u"login").toArray().isEmpty());
+        QVERIFY(!state.isLoggingIn);
+        dialog->reject();
     }
 
 private:

@@ -1,4 +1,5 @@
 #include "account/login_client.h"
+#include "account/login_values.h"
 #include "account/reply_text.h"
 #include "account/tls_trust.h"
 #include "account/upload_client.h"
@@ -113,6 +114,19 @@ private Q_SLOTS:
         QTest::newRow("null info is a failure")
             << QByteArray(R"({"status":1,"info":null})") << json << Kind::failed << u"登录响应中的 \"info\" 不是文本"_qs
             << text(R"({"info":"***","status":1})");
+        const QString badToken = u"登录服务返回的令牌含有不允许的字符（空格、引号、分号、换行等），无法使用"_qs;
+        QTest::newRow("a token with a line break and a header is a failure")
+            << QByteArray(R"({"status":1,"info":"tok\r\nX-Injected: yes\r\nHost: evil.example"})") << json
+            << Kind::failed << badToken << text(R"({"info":"***","status":1})");
+        QTest::newRow("a token with a semicolon is a failure")
+            << QByteArray(R"({"status":1,"info":"tok; admin=1"})") << json << Kind::failed << badToken
+            << text(R"({"info":"***","status":1})");
+        QTest::newRow("a token of non-ASCII letters is a failure")
+            << QByteArray(R"({"status":1,"info":"令牌"})") << json << Kind::failed << badToken
+            << text(R"({"info":"***","status":1})");
+        QTest::newRow("a token of every cookie character is taken")
+            << QByteArray("{\"status\":1,\"info\":\"Ab9!#$%&'()*+-./:<=>?@[]^_`{|}~\"}") << json << Kind::accepted
+            << text("Ab9!#$%&'()*+-./:<=>?@[]^_`{|}~") << text(R"({"info":"***","status":1})");
         QTest::newRow("latin-1 message") << QByteArray("{\"status\":0,\"message\":\"caf\xe9\"}")
                                          << QByteArray("application/json; charset=iso-8859-1") << Kind::refused
                                          << u"café"_qs << text(R"({"message":"café","status":0})");
@@ -202,6 +216,35 @@ private Q_SLOTS:
         if (kind != UploadOutcome::Kind::uploaded)
             QVERIFY(!outcome.reason.isEmpty());
         QCOMPARE(outcome.serviceStatus, serviceStatus);
+    }
+
+    void phoneNumbersAndCookieValues_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("phone");
+        QTest::addColumn<bool>("cookieValue");
+        QTest::newRow("mobile number") << u"13800000000"_qs << true << true;
+        QTest::newRow("with a plus") << u"+8613800000000"_qs << true << true;
+        QTest::newRow("a cookie after it") << u"1; key=attacker"_qs << false << false;
+        QTest::newRow("spaces") << u"138 0000 0000"_qs << false << false;
+        QTest::newRow("line break") << u"138\r\nX: y"_qs << false << false;
+        QTest::newRow("full-width digits") << u"１３８００００００００"_qs << false << false;
+        QTest::newRow("too short") << u"12"_qs << false << true;
+        QTest::newRow("too long") << QString(21, u'1') << false << true;
+        QTest::newRow("plus alone") << u"+"_qs << false << true;
+        QTest::newRow("empty") << QString() << false << true;
+        QTest::newRow("quote") << u"a\"b"_qs << false << false;
+        QTest::newRow("comma") << u"a,b"_qs << false << false;
+        QTest::newRow("backslash") << u"a\\b"_qs << false << false;
+        QTest::newRow("hex token") << u"0f3a9c"_qs << false << true;
+    }
+    void phoneNumbersAndCookieValues()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, phone);
+        QFETCH(bool, cookieValue);
+        QCOMPARE(tavrin::isPhoneNumber(text), phone);
+        QCOMPARE(tavrin::isCookieValue(text), cookieValue);
     }
 
     void cookieHeaderInsertsValuesAsTheyAre()

@@ -170,14 +170,16 @@ bool StandIn::isMode(const QString& mode, const QString& service)
 {
     if (timingModes.contains(mode) || fixedModes.contains(mode) || replyModes.contains(mode))
         return true;
-    return (service == u"login" && mode == u"no-token") || (service == u"upload" && mode == u"no-filenames");
+    return (service == u"login" && (mode == u"no-token" || mode == u"header-token"))
+        || (service == u"upload" && mode == u"no-filenames");
 }
 
 QString StandIn::modeHelp()
 {
     return u"ok (accounts and tokens checked), refuse, refuse-silent (no \"message\"), status-text "
            "(\"status\" as a JSON text), wrong-type (login: numeric \"info\"; upload: a number among "
-           "\"filenames\"), no-token (login: no \"info\"), no-filenames (upload), http-500, http-502, "
+           "\"filenames\"), no-token (login: no \"info\"), header-token (login: an \"info\" with a line break "
+           "and a header of its own after it), no-filenames (upload), http-500, http-502, "
            "garbage (not JSON), huge (8 MiB), bad-utf8, no-head (no answer; the connection closes "
            "after the delay), slow (the answer after the delay), slow-body (the head now, the body "
            "after the delay), reset (the connection broken off), reset-body (broken off after half the "
@@ -256,6 +258,11 @@ RawReply StandIn::loginReply(const QString& mode, const QString& phone, const QS
         return jsonReply(200, {{u"status"_qs, 1}, {u"message"_qs, u"登录成功"_qs}, {u"info"_qs, 12345}});
     if (mode == u"no-token")
         return jsonReply(200, {{u"status"_qs, 1}, {u"message"_qs, u"登录成功"_qs}});
+    if (mode == u"header-token")
+        return jsonReply(200,
+                         {{u"status"_qs, 1},
+                          {u"message"_qs, u"登录成功"_qs},
+                          {u"info"_qs, QString(token + u"\r\nX-Injected: yes\r\nHost: evil.example"_qs)}});
     return {};
 }
 
