@@ -42,15 +42,18 @@ quint64 plainPass(const QByteArray& text)
 
 void printFeatures(const QStringList& files)
 {
-    std::printf("path\tbytes\tletters\twords\tdigits\tdigitRuns\tpunctuation\tnewlines\tspaceRuns\tideographs\t"
-                "otherCharacters\n");
+    std::printf("path\tbytes");
+    for (int f = 0; f < TokenFeatures::count; ++f)
+        std::printf("\t%s", TokenFeatures::name(TokenFeatures::Feature(f)));
+    std::printf("\n");
     for (const QString& path : files) {
         TokenEstimator estimator;
         estimator.add(readAll(path));
-        const TokenFeatures f = estimator.features();
-        std::printf("%s\t%lld\t%lld\t%lld\t%lld\t%lld\t%lld\t%lld\t%lld\t%lld\t%lld\n", qPrintable(path), f.bytes,
-                    f.letters, f.words, f.digits, f.digitRuns, f.punctuation, f.newlines, f.spaceRuns, f.ideographs,
-                    f.otherCharacters);
+        const TokenFeatures features = estimator.features();
+        std::printf("%s\t%lld", qPrintable(path), features.bytes);
+        for (const qint64 value : features.values)
+            std::printf("\t%lld", value);
+        std::printf("\n");
     }
 }
 

@@ -2,55 +2,115 @@
 
 #include <QByteArrayView>
 #include <QtGlobal>
-#include <cstdint>
+#include <array>
 
 namespace tavrin {
 
-// What a text is made of, as far as a byte-pair tokenizer's cost goes: runs of ASCII letters
-// are words, digits go in groups, punctuation mostly costs a token each, line breaks and
-// runs of indentation cost one, and ideographs and other scripts cost by the character.
+// What a text is made of, as far as a byte-pair tokenizer's cost goes. The text is cut the
+// way such tokenizers cut it before merging bytes: words (a run of letters, split where a small
+// letter meets a capital), groups of up to three digits, runs of punctuation and symbols, runs
+// of white space. Each piece costs by its kind, its script and its length.
 struct TokenFeatures
 {
+    enum Feature {
+        spacedWords, // words of ASCII letters after a blank or at a line's start
+        spacedLettersPast7, // letters of such words beyond the 7th
+        ledWords, // words of ASCII letters that a punctuation character leads
+        gluedWords, // words of ASCII letters right after digits, punctuation or another word
+        joinedLettersPast3, // letters of led and glued words beyond the third, 7th and 12th
+        joinedLettersPast7,
+        joinedLettersPast12,
+        capitalLetters, // ASCII capitals, but for those of words all in capitals
+        allCapitalLetters, // letters of words all in capitals ("HTTP"), two or more
+        repeatedLetterTokens, // words of one ASCII letter repeated, costed by that letter's longest token
+        digitGroups, // a digit run of n digits makes ceil(n / 3) groups
+        spacedDigits, // a lone space before digits, which stays a piece of its own
+        punctuation, // ASCII punctuation and controls
+        punctuationPieces, // runs of punctuation and symbols that stand as pieces of their own
+        repeatedPunctuationTokens, // runs of one ASCII character repeated, costed as repeated letters
+        lineBreakRuns, // runs of white space that hold a line break
+        blankRuns, // runs of two or more spaces or tabs (after the line break of a run too)
+        latinLetters, // letters outside ASCII, by script; marks count with their letter
+        latinWords, // words whose first letter is of the script
+        greekLetters,
+        greekWords,
+        cyrillicLetters,
+        cyrillicWords,
+        rareCyrillicLetters, // Cyrillic letters outside the Russian alphabet
+        hebrewLetters,
+        hebrewWords,
+        arabicLetters,
+        arabicWords,
+        indicLetters, // Devanagari to Sinhala
+        indicWords,
+        thaiLetters, // Thai, Lao, Khmer, Myanmar
+        thaiWords,
+        hangulLetters,
+        hangulWords,
+        kanaLetters,
+        hanLetters, // CJK ideographs
+        cjkWords, // words of ideographs or kana
+        otherLetters,
+        otherWords,
+        wideSymbols, // punctuation and symbols from U+0080 to U+FFFF
+        astralSymbols, // emoji and other characters past U+FFFF that are no letters
+        joiners, // zero-width joiners and variation selectors that bind emoji
+        invalidBytes,
+        count
+    };
+
     qint64 bytes = 0;
-    qint64 letters = 0; // ASCII letters
-    qint64 words = 0; // runs of ASCII letters
-    qint64 digits = 0;
-    qint64 digitRuns = 0;
-    qint64 punctuation = 0; // other ASCII that is not white space, controls included
-    qint64 newlines = 0;
-    qint64 spaceRuns = 0; // runs of two or more white-space bytes: indentation, blank lines
-    qint64 ideographs = 0; // U+3000..U+9FFF: CJK ideographs, kana, CJK punctuation
-    qint64 otherCharacters = 0; // every other character outside ASCII
+    std::array<qint64, count> values{};
+
+    qint64 operator[](Feature feature) const { return values[feature]; }
+    static const char* name(Feature feature);
 };
 
-// The rule's weights, one per feature, calibrated against the o200k_base tokenizer on a mixed
-// corpus of sources, data files and prose in English and Chinese (bench/tokens/).
+// The rule's weights, one per feature, fitted against the o200k_base tokenizer on a corpus of
+// sources, data, prose in many languages, emoji and encoded data (bench/tokens/).
 qint64 estimatedTokens(const TokenFeatures& features);
 
 // Estimates the tokens of UTF-8 text given in pieces, cut anywhere (inside a character too):
-// the result is the same as for the whole text at once. About a gigabyte a second, with no
-// allocation; bytes that are not valid UTF-8 are counted as characters of another script.
+// the result is the same as for the whole text at once. With no allocation; a byte that is not
+// part of valid UTF-8 counts on its own.
 class TokenEstimator
 {
 public:
+    TokenEstimator();
+
     void add(QByteArrayView utf8);
     // The features so far, the trailing piece counted.
     TokenFeatures features() const;
     qint64 tokens() const { return estimatedTokens(features()); }
 
+    enum class Piece : quint8 { none, word, digits, punctuation, space };
+
 private:
-    // Classifies `blocks` blocks of eight bytes; of the last, only the bytes in `lastValid`.
-    void addBlocks(const char* data, qsizetype blocks, std::uint64_t lastValid);
-    void flushLanes();
+    void addText(QByteArrayView utf8);
+    void addCharacter(char32_t character, quint8 kind);
+    // `leadsWord`: a word follows, which a lone punctuation character joins.
+    void endPiece(bool leadsWord = false);
+    void endWord();
+    void endAsciiWord();
 
     TokenFeatures m_counts;
-    // Per-byte counters of the classes, summed into m_counts before any can overflow, and the
-    // class of the last byte seen, for runs that go on into the next block.
-    std::uint64_t m_lanes[9] = {};
-    int m_blocksInLanes = 0;
-    std::uint64_t m_previous[4] = {};
-    // Bytes at a piece's end that did not fill a block of eight.
-    char m_pending[8] = {};
+    // The piece being read: kind, length in characters, and what it has been so far.
+    Piece m_piece = Piece::none;
+    qint64 m_length = 0;
+    qint64 m_capitals = 0; // of the word
+    quint8 m_wordScript = 0; // the script of the word's first letter
+    bool m_wordAscii = true;
+    quint8 m_wordLead = 0; // what stood before the word: a blank, a punctuation character, else
+    bool m_lastSmall = false; // the last letter was a small one: a capital now starts a word
+    char32_t m_firstCharacter = 0;
+    bool m_repeated = true; // the piece is one ASCII character repeated
+    bool m_lineBreak = false; // a white-space run holds a line break
+    bool m_breakJoinsPunctuation = false; // the run began with a line break right after punctuation
+    bool m_breakAfterBlank = false; // a line break after a blank: a piece of its own
+    qint64 m_blanksAfterBreak = 0;
+    bool m_punctuationAfterBlank = false; // a punctuation run takes the blank before it
+    // Bytes of a character that the piece given so far cut.
+    unsigned char m_pending[4] = {};
     int m_pendingCount = 0;
 };
 
