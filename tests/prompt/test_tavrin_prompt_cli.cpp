@@ -2,6 +2,7 @@
 #include "common/failure.h"
 #include "prompt/cli/cli_options.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -177,7 +178,15 @@ private slots:
     {
         const QStringList arguments{u"--root"_qs, m_root, u"--question"_qs, u"Why?"_qs, u"proj/src/A.c"_qs};
         const Run printed = run(arguments, m_dir.path());
+        // A save killed long ago left its named temporary file: the next save removes it.
+        QVERIFY(QDir().mkpath(m_root + u"/.qzr_prompts"_qs));
+        const QString leftover = m_root + u"/.qzr_prompts/prompt_20240101_090000.txt.Ab12Cd"_qs;
+        QFile stale(leftover);
+        QVERIFY(stale.open(QIODevice::WriteOnly) && stale.write("half a prompt") == 13 && stale.flush());
+        QVERIFY(stale.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+        stale.close();
         const Run saved = run(arguments + QStringList{u"--save"_qs}, m_dir.path());
+        QVERIFY(!QFileInfo::exists(leftover));
         QCOMPARE(saved.exitCode, 0);
         const QString path = QString::fromUtf8(saved.out).chopped(1);
         QCOMPARE(saved.out.back(), '\n');

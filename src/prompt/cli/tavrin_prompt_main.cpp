@@ -47,6 +47,8 @@ QString savePrompt(const PromptRequest& request, bool measure, DocumentTotals& t
     const QString folder = promptFolderPath(*request.initialDirectoryPath);
     if (!QDir().mkpath(folder))
         throw Failure(u"cannot create the prompt folder "_qs + folder);
+    // What saves killed before this one left behind goes now.
+    removeStaleWriteLeftovers(folder);
     DocumentWriter out;
     writePromptDocument(request, out, PathRules::host(), localFileSource(), &report);
     const QByteArray document = out.takeBytes();
