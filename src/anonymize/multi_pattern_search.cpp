@@ -6,6 +6,11 @@
 #include <limits>
 #include <type_traits>
 
+#if defined(__x86_64__) || defined(__i386__)
+#define TAVRIN_BUCKET_VECTORS
+#include <immintrin.h>
+#endif
+
 namespace tavrin {
 
 namespace {
@@ -70,6 +75,66 @@ inline void setBit(std::vector<quint64>& bits, quint32 index)
     bits[index >> 6] |= quint64(1) << (index & 63);
 }
 
+// Past this many patterns, most nibbles are in every bucket and the filter lets nearly every
+// place through; the window search does better then.
+constexpr size_t mostBucketedPatterns = 24;
+constexpr int bucketPrefix = 4;
+
+using Candidates = std::vector<std::pair<qsizetype, unsigned>>; // a place and its buckets
+
+inline unsigned bucketsAt(const char* text, const quint8 (*nibbleBuckets)[16])
+{
+    unsigned buckets = 0xFF;
+    for (int k = 0; k < bucketPrefix; ++k) {
+        const auto byte = static_cast<unsigned char>(text[k]);
+        buckets &= nibbleBuckets[2 * k][byte & 15] & nibbleBuckets[2 * k + 1][byte >> 4];
+    }
+    return buckets;
+}
+
+#ifdef TAVRIN_BUCKET_VECTORS
+bool hasShuffleBytes()
+{
+    static const bool supported = __builtin_cpu_supports("ssse3");
+    return supported;
+}
+
+__attribute__((target("ssse3"))) inline __m128i bucketsOf(__m128i bytes, __m128i low, __m128i high)
+{
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    return _mm_and_si128(_mm_shuffle_epi8(low, _mm_and_si128(bytes, nibble)),
+                         _mm_shuffle_epi8(high, _mm_and_si128(_mm_srli_epi16(bytes, 4), nibble)));
+}
+
+// The candidates among places [from, to), sixteen at a time; `to` - `from` is a multiple of 16
+// and the text holds bucketPrefix - 1 bytes past `to`.
+__attribute__((target("ssse3"))) void bucketCandidates(const char* text, qsizetype from, qsizetype to,
+                                                       const quint8 (*nibbleBuckets)[16], Candidates& found)
+{
+    __m128i tables[2 * bucketPrefix];
+    for (int i = 0; i < 2 * bucketPrefix; ++i)
+        tables[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(nibbleBuckets[i]));
+    for (qsizetype at = from; at < to; at += 16) {
+        __m128i buckets = bucketsOf(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at)), tables[0], tables[1]);
+        for (int k = 1; k < bucketPrefix; ++k)
+            buckets = _mm_and_si128(buckets,
+                                    bucketsOf(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + k)),
+                                              tables[2 * k], tables[2 * k + 1]));
+        unsigned places
+            = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(buckets, _mm_setzero_si128()))) & 0xFFFF;
+        if (places == 0)
+            continue;
+        alignas(16) quint8 lanes[16];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), buckets);
+        while (places != 0) {
+            const int lane = __builtin_ctz(places);
+            places &= places - 1;
+            found.emplace_back(at + lane, lanes[lane]);
+        }
+    }
+}
+#endif
+
 } // namespace
 
 template <typename Char>
@@ -93,6 +158,20 @@ MultiPatternSearch<Char>::MultiPatternSearch(std::vector<std::basic_string_view<
     qsizetype shortest = std::numeric_limits<qsizetype>::max();
     for (const auto& pattern : m_patterns)
         shortest = std::min(shortest, static_cast<qsizetype>(pattern.size()));
+    if constexpr (std::is_same_v<Char, char>) {
+        if (shortest >= bucketPrefix && m_patterns.size() <= mostBucketedPatterns) {
+            m_bucketed = true;
+            for (size_t i = 0; i < m_patterns.size(); ++i) {
+                const size_t bucket = i * 8 / m_patterns.size();
+                m_bucketPatterns[bucket].push_back(static_cast<qsizetype>(i));
+                for (int k = 0; k < bucketPrefix; ++k) {
+                    const auto byte = static_cast<unsigned char>(m_patterns[i][static_cast<size_t>(k)]);
+                    m_nibbleBuckets[2 * k][byte & 15] |= quint8(1u << bucket);
+                    m_nibbleBuckets[2 * k + 1][byte >> 4] |= quint8(1u << bucket);
+                }
+            }
+        }
+    }
     if (shortest < 2)
         return;
     m_window = std::min(shortest, longestWindow);
@@ -199,6 +278,49 @@ void MultiPatternSearch<Char>::windowSearch(std::basic_string_view<Char> text, M
     }
 }
 
+// Every place whose first four bytes are in a common bucket is checked against that bucket's
+// patterns, in their order; so are the last places, one by one.
+template <typename Char>
+void MultiPatternSearch<Char>::bucketSearch(std::basic_string_view<Char> text, Matches& matches) const
+{
+    if constexpr (std::is_same_v<Char, char>) {
+        const qsizetype size = static_cast<qsizetype>(text.size());
+        const qsizetype lastPlace = size - bucketPrefix; // the last place a pattern fits
+        constexpr qsizetype chunk = 16 * 4096;
+        Candidates found;
+        qsizetype done = 0;
+        const auto check = [&] {
+            for (const auto& [place, buckets] : found) {
+                for (unsigned rest = buckets; rest != 0; rest &= rest - 1) {
+                    for (const qsizetype pattern : m_bucketPatterns[__builtin_ctz(rest)])
+                        matchPattern(text, place, pattern, matches);
+                }
+            }
+            found.clear();
+        };
+#ifdef TAVRIN_BUCKET_VECTORS
+        if (hasShuffleBytes()) {
+            // Vectors read bucketPrefix - 1 bytes past their sixteen places.
+            const qsizetype vectorEnd = lastPlace < 0 ? 0 : (lastPlace + 1) / 16 * 16;
+            while (done < vectorEnd) {
+                const qsizetype to = std::min(vectorEnd, done + chunk);
+                bucketCandidates(text.data(), done, to, m_nibbleBuckets, found);
+                done = to;
+                check();
+            }
+        }
+#endif
+        for (; done <= lastPlace; ++done) {
+            if (const unsigned buckets = bucketsAt(text.data() + done, m_nibbleBuckets))
+                found.emplace_back(done, buckets);
+        }
+        check();
+    } else {
+        Q_UNUSED(text);
+        Q_UNUSED(matches);
+    }
+}
+
 template <typename Char>
 typename MultiPatternSearch<Char>::Matches MultiPatternSearch<Char>::findAll(std::basic_string_view<Char> text) const
 {
@@ -209,6 +331,10 @@ typename MultiPatternSearch<Char>::Matches MultiPatternSearch<Char>::findAll(std
     const Char* units = text.data();
     const qsizetype size = static_cast<qsizetype>(text.size());
 
+    if (m_bucketed) {
+        bucketSearch(text, matches);
+        return matches;
+    }
     if (m_window > 0) {
         windowSearch(text, matches);
         return matches;

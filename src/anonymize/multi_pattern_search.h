@@ -36,6 +36,7 @@ public:
     Matches findAll(std::basic_string_view<Char> text) const;
 
 private:
+    void bucketSearch(std::basic_string_view<Char> text, Matches& matches) const;
     void windowSearch(std::basic_string_view<Char> text, Matches& matches) const;
     void findMatchesAt(std::basic_string_view<Char> text, qsizetype position, Matches& matches) const;
     void matchPattern(std::basic_string_view<Char> text, qsizetype position, qsizetype pattern, Matches& matches) const;
@@ -53,6 +54,13 @@ private:
     // m_blockPatterns[m_blockStart[b] .. m_blockStart[b + 1]).
     std::vector<quint32> m_blockStart;
     std::vector<qsizetype> m_blockPatterns;
+    // The vector filter for bytes (the Teddy approach): the patterns fall into eight buckets in
+    // their order, and for each of their first four bytes a table by low and by high nibble
+    // holds the buckets that have that nibble there. A place where the four bytes' buckets
+    // meet may start a match of those buckets' patterns.
+    bool m_bucketed = false;
+    alignas(16) quint8 m_nibbleBuckets[8][16] = {};
+    std::vector<qsizetype> m_bucketPatterns[8]; // pattern numbers, ascending
 };
 
 extern template class MultiPatternSearch<char>;

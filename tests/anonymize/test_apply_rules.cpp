@@ -93,6 +93,10 @@ private slots:
         QTest::newRow("a placeholder that never went in joins nothing")
             << u"1 y z"_qs << QStringList{u"1|x|P1"_qs, u"2|1 y|Q"_qs, u"3|z|R"_qs} << QStringList() << u"Q R"_qs
             << QStringList{u"2|1 y|Q"_qs, u"3|z|R"_qs};
+        QTest::newRow("places of a long text checked sixteen at a time and the last one by one")
+            << u"checksum thread buffer checksumthread xx threa thread"_qs
+            << QStringList{u"1|checksum|A"_qs, u"2|thread|B"_qs, u"3|buffer|C"_qs} << QStringList()
+            << u"A B C AB xx threa B"_qs << QStringList{u"1|checksum|A"_qs, u"2|thread|B"_qs, u"3|buffer|C"_qs};
         QTest::newRow("non-ASCII and line breaks")
             << u"名字\r\n名字"_qs << QStringList{u"1|名字|占位符1"_qs} << QStringList() << u"占位符1\r\n占位符1"_qs
             << QStringList{u"1|名字|占位符1"_qs};
@@ -109,6 +113,15 @@ private slots:
         QList<AnonymizationRule> applied = rulesFrom(appliedBefore);
         QCOMPARE(_applyAnonymizationRules(text, rulesFrom(rules), applied), expected);
         QCOMPARE(rowsOf(applied), appliedAfter);
+
+        // The same on the bytes.
+        const AnonymizationPass pass(rulesFrom(rules));
+        QVERIFY(pass.worksOnUtf8());
+        QList<AnonymizationRule> appliedToBytes = rulesFrom(appliedBefore);
+        QByteArray written;
+        pass.applyUtf8(text.toUtf8(), appliedToBytes, [&written](QByteArrayView piece) { written += piece; });
+        QCOMPARE(QString::fromUtf8(written), expected);
+        QCOMPARE(rowsOf(appliedToBytes), appliedAfter);
     }
 
     void independenceDecidesTheWay_data()
