@@ -219,6 +219,7 @@ def main():
     parser.add_argument("--data", type=Path, default=Path("/tmp/tavrin-speed"))
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--no-repomix", action="store_true")
+    parser.add_argument("--no-panels", action="store_true", help="leave out the panel benchmark")
     parser.add_argument("--repomix-runs", type=int, default=1)
     args = parser.parse_args()
 
@@ -300,7 +301,7 @@ def main():
 
     peak = rb.peak_memory(command(prompt, "include", all_rules), out)
     document = out.stat().st_size
-    panels = panel_rows(args.build, data, args.runs)
+    panels = [] if args.no_panels else panel_rows(args.build, data, args.runs)
 
     print(f"\nmedians of {args.runs} runs, wall time; ratio = tavrin-prompt / cat; cpu = processor time"
           f" (user + system) of tavrin-prompt, and its ratio to cat's wall time")
@@ -335,7 +336,8 @@ def main():
     missed |= peak > limit
     print(f"{'peak memory, compressed include':<44} {peak / 1e6:.0f} MB for a {document / 1e6:.0f} MB document"
           f" (limit {limit / 1e6:.0f} MB){'' if peak <= limit else '  MISSED'}")
-    print(f"\nthe window (bench_panels, medians of {args.runs} runs, ms)")
+    if panels:
+        print(f"\nthe window (bench_panels, medians of {args.runs} runs, ms)")
     for label, value, target in panels:
         line = f"  {label:<58} {value:>9.2f}"
         if target:
