@@ -17,7 +17,7 @@ std::optional<QString> oneAfterAnother(QString text, const QList<tavrin::Anonymi
                                        QList<tavrin::AnonymizationRule>& appliedRules)
 {
     for (const tavrin::AnonymizationRule& rule : rules) {
-        if (isBlankText(rule.originalString) || !text.contains(rule.originalString))
+        if (tavrin::isBlankText(rule.originalString) || !text.contains(rule.originalString))
             continue;
         const qsizetype growth = rule.placeholder.size() - rule.originalString.size();
         if (text.size() + text.count(rule.originalString) * growth > longestText)
