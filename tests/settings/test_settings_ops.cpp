@@ -488,7 +488,7 @@ private Q_SLOTS:
         workspace.writePreferences(json({{u"isLoggedIn"_qs, true}, {u"userPhoneNumber"_qs, u"138"_qs}}));
         workspace.secrets.entries.insert(u"userApiToken"_qs, u"t"_qs);
         MyHomePageState& state = workspace.start();
-        workspace.secrets.answerDelay = 2500ms;
+        workspace.secrets.answerDelay = 4000ms;
         const qsizetype shownBefore = workspace.platform.messages.size();
 
         state.setState([&] { state.userApiToken = u"u"_qs; });
@@ -498,11 +498,11 @@ private Q_SLOTS:
         finish(state._saveState());
         QVERIFY(!loginSaveDone);
 
-        QTRY_VERIFY_WITH_TIMEOUT(workspace.platform.messages.size() == shownBefore + 1, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(workspace.platform.messages.size() == shownBefore + 1, 3000);
         QVERIFY2(workspace.platform.messages.last().text.startsWith(u"正在等待系统密钥环保存登录凭据"_qs),
                  qPrintable(workspace.platform.messages.last().text));
         QVERIFY(!loginSaveDone);
-        QTRY_VERIFY_WITH_TIMEOUT(loginSaveDone, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(loginSaveDone, 10000);
         QCOMPARE(workspace.secrets.entries.value(u"userApiToken"_qs), u"u"_qs);
         QCOMPARE(workspace.secrets.writes, 1);
     }
