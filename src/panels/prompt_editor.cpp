@@ -1,6 +1,7 @@
 #include "panels/prompt_editor.h"
 
 #include "app/theme.h"
+#include "panels/cjk_line_breaks.h"
 #include "workspace/prompt_display_document.h"
 
 #include <QFontDatabase>
@@ -42,6 +43,8 @@ PromptEditor::PromptEditor(PromptDisplayDocument& document, QWidget* parent)
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPointSizeF(10); // in points: Scintilla takes no pixel size, and draws tiny with one
     setFont(font);
+    // The styles that let Chinese text wrap between characters look like the text's own.
+    SendScintilla(Sci::SCI_STYLECLEARALL);
     applyLineHeight();
     // Lines laid out for the page on screen stay cached: scrolling back does not lay them out again.
     SendScintilla(Sci::SCI_SETLAYOUTCACHE, static_cast<long>(Sci::SC_CACHE_PAGE));
@@ -90,6 +93,8 @@ void PromptEditor::showDocument()
     SendScintilla(Sci::SCI_SETMODEVENTMASK, noticedChanges);
     followLineEnds(bytes);
     const bool wrapped = bytes.size() <= wrapLimit;
+    if (wrapped)
+        styleCjkBreaks(*this, 0, bytes.size());
     setWrapMode(wrapped ? WrapWord : WrapNone);
     SendScintilla(Sci::SCI_SETHSCROLLBAR, static_cast<long>(!wrapped));
     SendScintilla(Sci::SCI_GOTOPOS, 0L);
@@ -156,6 +161,8 @@ void PromptEditor::passEditsOn()
     const qsizetype removed = m_document.bytes().size() - span.keptAtEnd - span.from;
     const QByteArray inserted = textBytes(span.from, span.length - span.keptAtEnd);
     m_document.replaceBytes(span.from, removed, inserted);
+    if (wrapMode() != WrapNone)
+        styleCjkBreaks(*this, span.from, span.from + inserted.size());
 }
 
 QByteArray PromptEditor::textBytes(qsizetype from, qsizetype to) const
@@ -196,9 +203,12 @@ void PromptEditor::setLook(bool dimmed, bool status)
         return;
     setPaper(paper);
     setColor(text);
-    // Without a lexer all text is in style 0, which took the default's colours when it was made.
-    SendScintilla(Sci::SCI_STYLESETBACK, 0UL, paper);
-    SendScintilla(Sci::SCI_STYLESETFORE, 0UL, text);
+    // Without a lexer all text is in style 0, which took the default's colours when it was made;
+    // Chinese text is in the two styles that let it wrap, which look the same.
+    for (unsigned long style = 0; style <= lastBreakStyle; ++style) {
+        SendScintilla(Sci::SCI_STYLESETBACK, style, paper);
+        SendScintilla(Sci::SCI_STYLESETFORE, style, text);
+    }
 }
 
 void PromptEditor::paintEvent(QPaintEvent* event)
