@@ -82,6 +82,9 @@ void BoundTextEdit::focusInEvent(QFocusEvent* event)
 void BoundTextEdit::focusOutEvent(QFocusEvent* event)
 {
     QTextEdit::focusOutEvent(event);
+    // Hiding the cursor repaints only the rectangle where the cursor is thought to be, and a
+    // cursor could stay drawn after the focus had gone: the whole text is drawn again.
+    viewport()->update();
     // A context menu borrows the focus only for a moment; the field keeps it.
     if (m_focus && event->reason() != Qt::PopupFocusReason)
         m_focus->setHasFocus(false);

@@ -15,6 +15,7 @@
 #include <QGridLayout>
 #include <QJsonObject>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -419,6 +420,42 @@ private Q_SLOTS:
         QVERIFY(QApplication::focusWidget());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
         QVERIFY(edit->hasFocus());
+    }
+
+    // When the focus leaves a field, the whole field is drawn again, so no text cursor stays
+    // drawn in it.
+    void aFieldLeftIsDrawnWhole_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::newRow("introduction") << u"projectIntroTextEdit"_qs;
+        QTest::newRow("question") << u"promptTextEdit"_qs;
+    }
+    void aFieldLeftIsDrawnWhole()
+    {
+        QFETCH(QString, field);
+        Panel p;
+        p.panel->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(p.panel.get()));
+        auto* edit = p.find<BoundTextEdit>(field);
+        edit->setFocus();
+        QTest::keyClicks(edit, u"intro abc"_qs);
+        QCoreApplication::processEvents();
+
+        struct PaintWatch : QObject
+        {
+            QRegion painted;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                if (event->type() == QEvent::Paint)
+                    painted += static_cast<QPaintEvent*>(event)->region();
+                return false;
+            }
+        } watch;
+        edit->viewport()->installEventFilter(&watch);
+        p.webSiteButton()->setFocus(Qt::TabFocusReason);
+        QVERIFY(!edit->hasFocus());
+        QTRY_VERIFY((QRegion(edit->viewport()->rect()) - watch.painted).isEmpty());
+        edit->viewport()->removeEventFilter(&watch);
     }
 
     // Controls that come and go keep their room, so nothing below them moves under the
