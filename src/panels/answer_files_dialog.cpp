@@ -1,6 +1,7 @@
 #include "panels/answer_files_dialog.h"
 
 #include "common/paths.h"
+#include "prompt/inclusion_report_text.h"
 #include "prompt/project_files.h"
 #include "workspace/guarded_wait.h"
 #include "workspace/my_home_page_state.h"
@@ -153,7 +154,7 @@ void AnswerFilesDialog::showFiles(const QString& answer, const FilesInAnswer& fi
     else if (files.found.isEmpty())
         m_statusLabel->setText(u"回答中没有找到项目里的文件"_qs);
     else
-        m_statusLabel->setText(u"回答中提到的项目文件 ("_qs + QString::number(files.found.size()) + u"个):"_qs);
+        m_statusLabel->setText(u"回答中提到的项目文件 ("_qs + countText(files.found.size()) + u"个):"_qs);
     m_notFoundLabel->setText(u"未在项目中找到: "_qs + files.notFound.join(u"、"_qs));
     m_notFoundLabel->setVisible(!files.notFound.isEmpty());
     drawTickButton();
@@ -180,7 +181,7 @@ void AnswerFilesDialog::tickFiles()
     accept();
     for (const QString& path : std::as_const(ticked))
         m_state.setFileSelected(path, true);
-    m_state.platform().showMessage(u"已勾选回答中的 "_qs + QString::number(ticked.size()) + u" 个文件"_qs,
+    m_state.platform().showMessage(u"已勾选回答中的 "_qs + countText(ticked.size()) + u" 个文件"_qs,
                                    MessageTone::standard, 2s);
 }
 

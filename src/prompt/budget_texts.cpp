@@ -10,7 +10,7 @@ const QString estimateNote = u"token 数是按 o200k_base 分词器校准的估�
 
 QString number(qint64 value)
 {
-    return QString::number(value);
+    return countText(value);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "common/file_names.h"
 
+#include <QLocale>
 #include <algorithm>
 #include <array>
 
@@ -53,16 +54,22 @@ QString skipReasonLabel(SkipReason reason)
 
 QString inclusionSummary(const InclusionReport& report)
 {
-    QString text = u"已完整放入 "_qs + QString::number(report.includedFiles) + u" 个文件";
+    QString text = u"已完整放入 "_qs + countText(report.includedFiles) + u" 个文件";
     if (report.skippedFiles.isEmpty())
         return text;
     QStringList reasons;
     for (const ReasonRow& row : reasonRows) {
         if (const qsizetype count = countOf(report, row.reason))
-            reasons.append(QString::fromUtf16(row.label) + u' ' + QString::number(count));
+            reasons.append(QString::fromUtf16(row.label) + u' ' + countText(count));
     }
-    return text + u"，跳过 " + QString::number(report.skippedFiles.size()) + u" 个: " + reasons.join(u"，")
-        + u" (点击查看)";
+    return text + u"，跳过 " + countText(report.skippedFiles.size()) + u" 个: " + reasons.join(u"，") + u" (点击查看)";
+}
+
+QString countText(qint64 count)
+{
+    // The C locale leaves the digits ungrouped; US English groups them by threes with a comma.
+    static const QLocale grouping(QLocale::English, QLocale::UnitedStates);
+    return grouping.toString(count);
 }
 
 QString fileSizeText(qint64 bytes)

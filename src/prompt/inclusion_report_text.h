@@ -17,6 +17,9 @@ QString inclusionSummary(const InclusionReport& report);
 // A size for people: "532 B", "14.2 KB", "6.10 MB"; "—" when unknown.
 QString fileSizeText(qint64 bytes);
 
+// A count for people, its digits grouped by threes: "3,263,495".
+QString countText(qint64 count);
+
 // The command line's account on standard error, as UTF-8: a summary line, then one line per
 // skipped file with its reason and size, each beginning "tavrin-prompt: ".
 QByteArray inclusionReportForCommandLine(const InclusionReport& report);

@@ -76,7 +76,7 @@ private:
 
 SkippedFilesDialog::SkippedFilesDialog(const InclusionReport& report, const std::optional<QString>& root,
                                        QWidget* context)
-    : InWindowDialog(u"跳过的文件 ("_qs + QString::number(report.skippedFiles.size()) + u')', context)
+    : InWindowDialog(u"跳过的文件 ("_qs + countText(report.skippedFiles.size()) + u')', context)
     , m_list(new QTableView(this))
 {
     setObjectName(u"skippedFilesDialog"_qs);
