@@ -374,7 +374,7 @@ TokenEstimator::TokenEstimator()
             m_piece = Piece::word;
             m_length = 0;
             m_wordAscii = kind <= capital;
-            m_wordScript = kind == mark ? otherLetter : kind;
+            m_wordScript = kind == mark ? quint8(otherLetter) : kind;
             m_firstCharacter = character;
             m_repeated = true;
             m_capitals = 0;
