@@ -26,7 +26,7 @@ AnswerTools::AnswerTools(MyHomePageState& state, QWidget* parent)
     , m_state(state)
     , m_filesButton(new QPushButton(u"勾选回答中的文件"_qs, this))
     , m_restoreButton(new QPushButton(u"还原占位符"_qs, this))
-    , m_applyButton(new QPushButton(u"应用回答中的修改"_qs, this))
+    , m_applyButton(new QPushButton(u"应用修改"_qs, this))
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -36,7 +36,9 @@ AnswerTools::AnswerTools(MyHomePageState& state, QWidget* parent)
     m_applyButton->setObjectName(u"applyAnswerButton"_qs);
     for (QPushButton* button : {m_filesButton, m_restoreButton, m_applyButton}) {
         button->setStyleSheet(toolButtonStyle);
-        button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        // Each button keeps the width of its text, so that three fit side by side in the
+        // narrowest window; the room left over is shared out as before.
+        button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         button->setFocusPolicy(Qt::StrongFocus);
         button->setAutoDefault(false);
         row->addWidget(button, 1);

@@ -110,7 +110,7 @@ private Q_SLOTS:
     {
         Panel p;
         auto* button = p.find<QPushButton>(u"applyAnswerButton"_qs);
-        QCOMPARE(button->text(), u"应用回答中的修改"_qs);
+        QCOMPARE(button->text(), u"应用修改"_qs);
         QVERIFY(!button->isEnabled());
         QCOMPARE(button->toolTip(), u"请先选择工作目录"_qs);
     }
