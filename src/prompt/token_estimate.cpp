@@ -513,8 +513,9 @@ void TokenEstimator::add(QByteArrayView utf8)
     const qsizetype size = utf8.size();
     m_counts.bytes += size;
     qsizetype at = 0;
-    // Finish a character that the last piece cut.
-    while (m_pendingCount > 0 && at < size) {
+    // Finish a character that the last piece cut. A pending sequence is always shorter
+    // than the buffer; the bound says so to the optimiser, which cannot see it.
+    while (m_pendingCount > 0 && m_pendingCount < qsizetype(sizeof m_pending) && at < size) {
         const int length = sequenceLength(m_pending[0]);
         if (!isContinuation(data[at])) {
             // The sequence was broken: its lead counts alone, the rest is read again.
