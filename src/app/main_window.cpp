@@ -4,6 +4,7 @@
 #include "app/edge_resizer.h"
 #include "app/help_dialog.h"
 #include "app/message_bar.h"
+#include "app/screen_tab_order.h"
 #include "app/theme.h"
 #include "app/title_bar.h"
 #include "browser/file_list_panel.h"
@@ -17,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace tavrin {
@@ -63,12 +65,28 @@ MyHomePage::MyHomePage(MyHomePageState& state, QtPlatformServices& platform, QWi
     auto* row = new QHBoxLayout(workArea);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    row->addWidget(panelSlot(new FileListPanel(state, workArea), u"fileListPanel"_qs), 3);
+    auto* fileList = panelSlot(new FileListPanel(state, workArea), u"fileListPanel"_qs);
+    auto* request = new RequestPanel(state, workArea);
+    request->setObjectName(u"requestPanel"_qs);
+    // A window too low for all of the request's controls at their usable heights scrolls the
+    // middle panel rather than squeezing them over one another.
+    auto* requestScroller = new QScrollArea(workArea);
+    requestScroller->setFrameShape(QFrame::NoFrame);
+    requestScroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    requestScroller->setWidgetResizable(true);
+    requestScroller->setWidget(request);
+    request->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* viewer = panelSlot(new PromptViewerPanel(state, workArea), u"promptViewerPanel"_qs);
+    row->addWidget(fileList, 3);
     row->addWidget(divider(workArea));
-    row->addWidget(panelSlot(new RequestPanel(state, workArea), u"requestPanel"_qs), 4);
+    row->addWidget(panelSlot(requestScroller, u"requestPanelScrollArea"_qs), 4);
     row->addWidget(divider(workArea));
-    row->addWidget(panelSlot(new PromptViewerPanel(state, workArea), u"promptViewerPanel"_qs), 3);
+    row->addWidget(viewer, 3);
     frame->addWidget(workArea, 1);
+    // Below the panels, never over them: a message must not hide a field.
+    frame->addWidget(m_messageBar);
+    auto* tabOrder = new ScreenTabOrder({fileList, request, viewer});
+    connect(&m_state, &MyHomePageState::changed, tabOrder, &ScreenTabOrder::applySoon);
 
     // Above everything, title bar included; hidden until the editor opens.
     new FullScreenEditorLayer(state, this);
@@ -161,13 +179,6 @@ void MyHomePage::paintEvent(QPaintEvent*)
     border.setAlphaF(0.8f);
     painter.setPen(border);
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
-}
-
-void MyHomePage::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    if (m_messageBar->isVisible())
-        m_messageBar->placeAtBottom();
 }
 
 } // namespace tavrin

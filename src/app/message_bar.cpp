@@ -1,10 +1,12 @@
 #include "app/message_bar.h"
 
+#include <QCursor>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace tavrin {
 
@@ -67,7 +69,10 @@ private:
 MessageBar::MessageBar(QWidget* parent)
     : QWidget(parent)
     , m_column(new QVBoxLayout(this))
+    , m_pointerWatch(new QTimer(this))
 {
+    m_pointerWatch->setInterval(200);
+    connect(m_pointerWatch, &QTimer::timeout, this, &MessageBar::dismissExpiredOnceLeft);
     setObjectName(u"messageBar"_qs);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(1);
@@ -93,21 +98,46 @@ void MessageBar::showMessage(const QString& text, MessageTone tone, std::chrono:
     m_column->addWidget(message);
     message->show(); // the bar may be showing already
     m_messages.append(message);
-    QTimer::singleShot(duration, message, [this, message] { dismiss(message); });
+    QTimer::singleShot(duration, message, [this, message] { expire(message); });
     show();
-    placeAtBottom();
+    // Above the full-screen editor too, which covers the whole window.
     raise();
+}
+
+bool MessageBar::pointerIsOver() const
+{
+    // Asked of the pointer itself: a message that went from under it sends no leave event.
+    return isVisible() && rect().contains(mapFromGlobal(QCursor::pos()));
+}
+
+void MessageBar::expire(QLabel* message)
+{
+    if (pointerIsOver()) {
+        m_expired.append(message);
+        m_pointerWatch->start();
+        return;
+    }
+    dismiss(message);
+}
+
+void MessageBar::dismissExpiredOnceLeft()
+{
+    if (pointerIsOver())
+        return;
+    m_pointerWatch->stop();
+    const QList<QLabel*> expired = std::exchange(m_expired, {});
+    for (QLabel* message : expired)
+        dismiss(message);
 }
 
 void MessageBar::dismiss(QLabel* message)
 {
+    m_expired.removeOne(message);
     m_messages.removeOne(message);
     message->hide();
     message->deleteLater();
     if (m_messages.isEmpty())
         hide();
-    else
-        placeAtBottom();
 }
 
 QStringList MessageBar::texts() const
@@ -126,16 +156,6 @@ QString MessageBar::text() const
 MessageTone MessageBar::tone() const
 {
     return m_messages.isEmpty() ? MessageTone::standard : MessageTone(m_messages.constLast()->property("tone").toInt());
-}
-
-void MessageBar::placeAtBottom()
-{
-    if (!parentWidget())
-        return;
-    const int width = parentWidget()->width() - 2;
-    m_column->activate();
-    const int height = m_column->totalHeightForWidth(width);
-    setGeometry(1, parentWidget()->height() - height - 1, width, height);
 }
 
 } // namespace tavrin

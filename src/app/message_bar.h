@@ -6,11 +6,13 @@
 #include <functional>
 
 class QLabel;
+class QTimer;
 class QVBoxLayout;
 
 namespace tavrin {
 
-// The transient messages at the bottom of the main window. Each stays for its own duration:
+// The transient messages at the bottom of the main window, in its layout below the panels, so
+// that they take room from the panels rather than cover a field. Each stays for its own duration:
 // a new message goes below the ones still showing instead of replacing them, so a quick
 // confirmation never hides the message before it.
 class MessageBar : public QWidget
@@ -28,14 +30,19 @@ public:
     // The newest message showing, and its colour.
     QString text() const;
     MessageTone tone() const;
-    // Keeps the bar at the bottom of its parent.
-    void placeAtBottom();
 
 private:
     void dismiss(QLabel* message);
+    // A message whose time is up goes, unless the pointer is over the bar: then it waits
+    // for the pointer to leave, so that nothing moves under it.
+    void expire(QLabel* message);
+    bool pointerIsOver() const;
+    void dismissExpiredOnceLeft();
 
     QVBoxLayout* m_column;
     QList<QLabel*> m_messages;
+    QList<QLabel*> m_expired; // waiting for the pointer to leave
+    QTimer* m_pointerWatch;
 };
 
 } // namespace tavrin

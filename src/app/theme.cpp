@@ -26,6 +26,17 @@ QPushButton {
 QPushButton:disabled {
     background: #B0BEC5;
 }
+QPushButton:focus {
+    border: 2px solid #80CBC4;
+    padding: 4px 12px;
+}
+QToolButton:focus {
+    border: 2px solid #26A69A;
+    border-radius: 4px;
+}
+QAbstractItemView:focus {
+    border: 1px solid #455A64;
+}
 QToolTip {
     background: rgba(0, 0, 0, 204);
     color: white;

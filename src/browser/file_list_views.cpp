@@ -63,7 +63,8 @@ public:
             painter->drawRoundedRect(row, 4, 4);
         }
         const auto* view = qobject_cast<const EntryListView*>(option.widget);
-        if (view && view->marksCurrentRow() && view->currentIndex() == index) {
+        const bool keyboardRow = (option.state & QStyle::State_HasFocus) || (view && view->marksCurrentRow());
+        if (keyboardRow && view && view->currentIndex() == index) {
             painter->setPen(QPen(theme::primary, 1.5));
             painter->setBrush(Qt::NoBrush);
             painter->drawRoundedRect(QRectF(row).adjusted(0.75, 0.75, -0.75, -0.75), 4, 4);
@@ -104,6 +105,11 @@ public:
     {
         painter->save();
         const QRect line = option.rect;
+        if (option.state & QStyle::State_HasFocus) {
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->setPen(QPen(theme::primary, 1.5));
+            painter->drawRoundedRect(QRectF(line).adjusted(1.5, 1.5, -1.5, -1.5), 4, 4);
+        }
         const QIcon icon = index.data(Qt::DecorationRole).value<QIcon>();
         icon.paint(painter, iconRect(line, 14));
         const QRect remove = SelectedFilesView::removeButtonRect(line);

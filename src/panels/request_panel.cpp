@@ -10,6 +10,7 @@
 #include "panels/panel_icons.h"
 #include "panels/panel_widgets.h"
 #include "prompt/budget_texts.h"
+#include "prompt/inclusion_report_text.h"
 #include "workspace/document_text.h"
 #include "workspace/mode_tables.h"
 #include "workspace/my_home_page_state.h"
@@ -20,12 +21,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <QtMath>
 #include <algorithm>
 #include <utility>
 
@@ -38,6 +41,7 @@ namespace {
 const QColor labelGrey{0x75, 0x75, 0x75}; // a control that is off for the moment
 const QColor lightGrey{0xBD, 0xBD, 0xBD}; // a control that is never available
 constexpr int questionLineHeight = 150;
+constexpr int cornerBottomMargin = 8;
 
 QFont pixelFont(const QFont& base, int pixels, bool bold = false)
 {
@@ -162,6 +166,7 @@ RequestPanel::RequestPanel(MyHomePageState& state, QWidget* parent)
     , m_spinner(new QVariantAnimation(this))
     , m_webSiteButton(new QPushButton(u"打开网站"_qs, this))
     , m_selectionBudgetLabel(new QLabel(this))
+    , m_skippedFilesLink(new QPushButton(this))
     , m_sendOptions(makeSendOptions())
     , m_rulesButton(new QToolButton(this))
     , m_introField(new BoundTextEdit(state.projectIntroFocusNode, this))
@@ -174,7 +179,7 @@ RequestPanel::RequestPanel(MyHomePageState& state, QWidget* parent)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);
-    column->setSpacing(10);
+    column->setSpacing(6);
 
     // 1. The two big buttons, half the width each.
     m_generateButton->setObjectName(u"generateButton"_qs);
@@ -199,7 +204,24 @@ RequestPanel::RequestPanel(MyHomePageState& state, QWidget* parent)
     QSizePolicy budgetRoom = m_selectionBudgetLabel->sizePolicy();
     budgetRoom.setRetainSizeWhenHidden(true);
     m_selectionBudgetLabel->setSizePolicy(budgetRoom);
-    column->addWidget(m_selectionBudgetLabel);
+    // Beside the total, the last generation's skipped files stay one click away until the
+    // next generation, long after its message has gone.
+    m_skippedFilesLink->setObjectName(u"skippedFilesLinkButton"_qs);
+    m_skippedFilesLink->setCursor(Qt::PointingHandCursor);
+    m_skippedFilesLink->setToolTip(u"查看上次生成时没有放入提示词的文件及原因"_qs);
+    m_skippedFilesLink->setStyleSheet(
+        u"QPushButton { background: transparent; color: #E65100; border: none; padding: 0 2px;"
+        " font-size: 12px; text-decoration: underline; }"
+        "QPushButton:focus { border: 1px solid #E65100; border-radius: 3px; padding: 0 1px; }"_qs);
+    m_skippedFilesLink->setSizePolicy(budgetRoom);
+    const int budgetLine = m_selectionBudgetLabel->fontMetrics().height() + 4;
+    m_selectionBudgetLabel->setFixedHeight(budgetLine);
+    m_skippedFilesLink->setFixedHeight(budgetLine);
+    auto* budgetRow = new QHBoxLayout;
+    budgetRow->setSpacing(8);
+    budgetRow->addWidget(m_selectionBudgetLabel, 1);
+    budgetRow->addWidget(m_skippedFilesLink);
+    column->addLayout(budgetRow);
     m_spinner->setStartValue(0);
     m_spinner->setEndValue(360);
     m_spinner->setDuration(900);
@@ -255,9 +277,12 @@ RequestPanel::RequestPanel(MyHomePageState& state, QWidget* parent)
     // 6. The question, taking the rest of the height, with its button in the corner.
     m_questionField->setObjectName(u"promptTextEdit"_qs);
     m_questionField->setFont(pixelFont(m_questionField->font(), 14));
-    m_questionField->reserveCorner(40, 36);
+    // The button stands in the right margin; a small one at the bottom keeps the last line
+    // clear of its round edge.
+    m_questionField->reserveCorner(40, cornerBottomMargin);
     m_questionField->viewport()->installEventFilter(this);
     m_questionField->installEventFilter(this);
+    m_questionField->verticalScrollBar()->installEventFilter(this);
     m_questionMirror->setUndoRedoEnabled(false);
     keepLineHeight(state.promptTextController, questionLineHeight);
     m_cornerButton->setObjectName(u"enlargeShrinkButton"_qs);
@@ -267,10 +292,20 @@ RequestPanel::RequestPanel(MyHomePageState& state, QWidget* parent)
     m_cornerButton->setStyleSheet(u"QToolButton { border: none; border-radius: 16px; background: #ECEFF1; }"
                                   "QToolButton:hover { background: #CFD8DC; }"_qs);
     showTooltipsAbove(m_cornerButton);
+    // However low the window, the question keeps room for three lines above the button's margin.
+    m_questionField->ensurePolished();
+    const int questionLines = qCeil(3 * m_questionField->fontMetrics().lineSpacing() * questionLineHeight / 100.0)
+        + 2 * qRound(state.promptTextController->documentMargin()) + 2 * m_questionField->frameWidth() + 8
+        + cornerBottomMargin;
+    m_questionField->setMinimumHeight(questionLines);
+    // Its wish for more (a text field asks for some 190 pixels) must not count: the scroll
+    // area behind the panel would grant every wish and scroll where the window has room.
+    m_questionField->setSizePolicy(m_questionField->sizePolicy().horizontalPolicy(), QSizePolicy::Ignored);
     column->addWidget(m_questionField, 1);
 
     connect(m_generateButton, &QPushButton::clicked, this, [this] { m_state._generateAndSavePrompt(); });
     connect(m_webSiteButton, &QPushButton::clicked, this, &RequestPanel::openWebSite);
+    connect(m_skippedFilesLink, &QPushButton::clicked, this, [this] { m_state.showSkippedFiles(); });
     connect(m_rulesButton, &QToolButton::clicked, this, [this] { _showAnonymizationRulesDialog(m_state, window()); });
     connect(m_cornerButton, &QToolButton::clicked, this, &RequestPanel::toggleFullScreenEditor);
     connect(state.promptTextController, &QTextDocument::contentsChanged, this, [this] {
@@ -303,6 +338,7 @@ void RequestPanel::_buildRightPanel()
     const bool idle = !m_state.isGenerating;
     drawGenerateButton();
     drawSelectionBudget();
+    drawSkippedFilesLink();
 
     for (const SendModeRow& row : sendModeTable)
         m_sendOptions[modeIndex(row.value)]->draw(m_state.sendMode == row.value, idle);
@@ -358,6 +394,15 @@ void RequestPanel::drawSelectionBudget()
     m_selectionBudgetLabel->setText(selectionBudgetText(budget));
     m_selectionBudgetLabel->setToolTip(
         selectionBudgetToolTip(budget, m_state.sendMode == SendMode::compressedAndAnonymized));
+}
+
+void RequestPanel::drawSkippedFilesLink()
+{
+    const std::optional<InclusionReport>& report = m_state.lastInclusionReport;
+    const qsizetype skipped = report ? report->skippedFiles.size() : 0;
+    m_skippedFilesLink->setVisible(skipped > 0);
+    if (skipped > 0)
+        m_skippedFilesLink->setText(u"跳过 "_qs + countText(skipped) + u" 个文件");
 }
 
 void RequestPanel::drawQuestionField()
@@ -448,6 +493,9 @@ bool RequestPanel::eventFilter(QObject* watched, QEvent* event)
     }
     if (watched == m_questionField && event->type() == QEvent::Resize)
         placeCornerButton();
+    if (watched == m_questionField->verticalScrollBar()
+        && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        placeCornerButton();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -459,7 +507,10 @@ void RequestPanel::resizeEvent(QResizeEvent* event)
 
 void RequestPanel::placeCornerButton()
 {
-    m_cornerButton->move(m_questionField->width() - m_cornerButton->width() - 6,
+    // Left of the scroll bar, when a long question shows one.
+    const QScrollBar* bar = m_questionField->verticalScrollBar();
+    const int barWidth = bar->isVisible() ? bar->width() : 0;
+    m_cornerButton->move(m_questionField->width() - m_cornerButton->width() - 6 - barWidth,
                          m_questionField->height() - m_cornerButton->height() - 6);
     m_cornerButton->raise();
 }

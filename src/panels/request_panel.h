@@ -51,6 +51,7 @@ private:
     void toggleFullScreenEditor();
     void drawGenerateButton();
     void drawSelectionBudget();
+    void drawSkippedFilesLink();
     void drawQuestionField();
     void mirrorQuestion();
 
@@ -63,6 +64,7 @@ private:
     QVariantAnimation* m_spinner;
     QPushButton* m_webSiteButton;
     QLabel* m_selectionBudgetLabel;
+    QPushButton* m_skippedFilesLink;
     std::array<SendModeOption*, modeCount<SendMode>> m_sendOptions;
     QToolButton* m_rulesButton;
     QMap<CodeGenerationMode, CompactRadioOption*> m_methodOptions;

@@ -9,7 +9,9 @@
 #include "workspace/my_home_page_state.h"
 #include "workspace/qt_platform_services.h"
 
+#include <QCursor>
 #include <QLabel>
+#include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -128,6 +130,55 @@ private Q_SLOTS:
         QTest::keyClick(window.page.windowHandle(), Qt::Key(key));
         QVERIFY(window.openDialog());
         QCOMPARE(window.openDialog()->objectName(), u"skippedFilesDialog"_qs);
+    }
+
+    // Long after the messages have gone, a link beside the token total still opens the
+    // list, until the next generation replaces it.
+    void theLinkBesideTheTotalOpensTheListUntilTheNextGeneration()
+    {
+        GeneratedWindow window;
+        auto* link = window.page.findChild<QPushButton*>(u"skippedFilesLinkButton"_qs);
+        QVERIFY(link);
+        QVERIFY(link->isVisible());
+        QCOMPARE(link->text(), u"跳过 2 个文件"_qs);
+        auto* total = window.page.findChild<QLabel*>(u"selectionBudgetLabel"_qs);
+        QCOMPARE(link->mapTo(&window.page, QPoint()).y(), total->mapTo(&window.page, QPoint()).y());
+
+        QTest::mouseClick(link, Qt::LeftButton);
+        QVERIFY(window.openDialog());
+        QCOMPARE(window.openDialog()->objectName(), u"skippedFilesDialog"_qs);
+        QTest::keyClick(window.page.windowHandle(), Qt::Key_Escape);
+        QVERIFY(!window.openDialog());
+
+        // The next generation, with every file there, takes the link away.
+        window.state.setState([&] {
+            window.state.selectedFilePaths.remove(window.project.path() + u"/src/gone.c"_qs);
+            window.state.selectedFilePaths.remove(window.project.path() + u"/logo.png"_qs);
+        });
+        finish(window.state._generateAndSavePrompt());
+        TestWorkspace::settle();
+        QVERIFY(!link->isVisible());
+    }
+
+    // A message under the pointer stays where it is: the ones below it wait for the pointer
+    // to leave before they go.
+    void aMessageUnderThePointerDoesNotMove()
+    {
+        GeneratedWindow window;
+        QLabel* report = window.reportMessage();
+        QVERIFY(report);
+        auto* bar = window.page.findChild<MessageBar*>(u"messageBar"_qs);
+        window.platform.showMessage(u"一条很快就消失的消息"_qs, MessageTone::standard, std::chrono::milliseconds(50));
+        QCursor::setPos(report->mapToGlobal(report->rect().center()));
+        const QRect before = report->geometry();
+        const QPoint placed = bar->pos();
+        QTest::qWait(200);
+        QVERIFY(bar->texts().contains(u"一条很快就消失的消息"_qs));
+        QCOMPARE(report->geometry(), before);
+        QCOMPARE(bar->pos(), placed);
+
+        QCursor::setPos(window.page.mapToGlobal(QPoint(window.page.width() / 2, 10)));
+        QTRY_VERIFY(!bar->texts().contains(u"一条很快就消失的消息"_qs));
     }
 };
 
