@@ -28,6 +28,25 @@ constexpr Piece helpPieces[] = {
     {u"\n--QZR v0.1.317", true},
 };
 
+// What the window offers beyond the steps, after them: each entry a name and what it does.
+struct Tip
+{
+    const char16_t* name;
+    const char16_t* what;
+};
+
+constexpr Tip moreTips[] = {
+    {u"Ctrl+P 或筛选框旁的搜索按钮",
+     u"在整个项目中按文件名或路径查找文件；↑↓ 选择，回车勾选或取消勾选，Esc 返回当前目录。"},
+    {u"筛选框", u"只显示当前目录中名称含有所输入文字的条目；回车打开文件夹或勾选文件，Esc 清空。"},
+    {u"拖放", u"把文件或文件夹从桌面拖到左侧文件列表：松开后勾选文件，或打开工作目录中的文件夹。"},
+    {u"“跳过 N 个文件”",
+     u"生成后若有文件的内容没有放入提示词，点击 tokens 总数旁的这个链接查看文件及原因，直到下一次生成。"},
+    {u"勾选回答中的文件", u"粘贴大模型的回答，勾选其中提到的项目文件。"},
+    {u"还原占位符", u"粘贴大模型的回答，把其中的占位符还原为原始字符串。"},
+    {u"应用回答中的修改", u"粘贴大模型的回答，逐个文件审阅其中的修改，把勾选的写入项目文件；可撤销上次应用。"},
+};
+
 void fillHelpText(QTextDocument* document)
 {
     QTextCursor cursor(document);
@@ -46,6 +65,17 @@ void fillHelpText(QTextDocument* document)
         }
         cursor.insertText(QString::fromUtf16(piece.text), format);
     }
+
+    QTextCharFormat plain;
+    plain.setForeground(QColor(0, 0, 0, 222));
+    plain.setProperty(QTextFormat::FontPixelSize, 14);
+    QTextCharFormat bold = plain;
+    bold.setFontWeight(QFont::Bold);
+    cursor.insertText(u"\n\n更多功能"_qs, bold);
+    for (const Tip& tip : moreTips) {
+        cursor.insertText(u"\n• "_qs + QString::fromUtf16(tip.name), bold);
+        cursor.insertText(u"：" + QString::fromUtf16(tip.what), plain);
+    }
 }
 
 } // namespace
@@ -60,7 +90,7 @@ HelpDialog::HelpDialog(QWidget* context)
     m_body->setObjectName(u"helpTextBrowser"_qs);
     m_body->setFrameShape(QFrame::NoFrame);
     m_body->setStyleSheet(u"QTextBrowser { border: none; background: white; padding: 0; }"_qs);
-    m_body->setMinimumSize(380, 250);
+    m_body->setMinimumSize(440, 300);
     fillHelpText(m_body->document());
     body()->addWidget(m_body);
 
