@@ -18,7 +18,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScreen>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace tavrin {
@@ -66,20 +65,11 @@ MyHomePage::MyHomePage(MyHomePageState& state, QtPlatformServices& platform, QWi
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     auto* fileList = panelSlot(new FileListPanel(state, workArea), u"fileListPanel"_qs);
-    auto* request = new RequestPanel(state, workArea);
-    request->setObjectName(u"requestPanel"_qs);
-    // A window too low for all of the request's controls at their usable heights scrolls the
-    // middle panel rather than squeezing them over one another.
-    auto* requestScroller = new QScrollArea(workArea);
-    requestScroller->setFrameShape(QFrame::NoFrame);
-    requestScroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    requestScroller->setWidgetResizable(true);
-    requestScroller->setWidget(request);
-    request->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* request = panelSlot(new RequestPanel(state, workArea), u"requestPanel"_qs);
     auto* viewer = panelSlot(new PromptViewerPanel(state, workArea), u"promptViewerPanel"_qs);
     row->addWidget(fileList, 3);
     row->addWidget(divider(workArea));
-    row->addWidget(panelSlot(requestScroller, u"requestPanelScrollArea"_qs), 4);
+    row->addWidget(request, 4);
     row->addWidget(divider(workArea));
     row->addWidget(viewer, 3);
     frame->addWidget(workArea, 1);

@@ -19,7 +19,8 @@ QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus {
 QPushButton {
     border-radius: 8px;
     font-size: 15px;
-    padding: 6px 14px;
+    border: 2px solid transparent;
+    padding: 4px 12px;
     background: #455A64;
     color: white;
 }
@@ -27,8 +28,7 @@ QPushButton:disabled {
     background: #B0BEC5;
 }
 QPushButton:focus {
-    border: 2px solid #80CBC4;
-    padding: 4px 12px;
+    border-color: #80CBC4;
 }
 QToolButton:focus {
     border: 2px solid #26A69A;

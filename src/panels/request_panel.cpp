@@ -28,7 +28,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
-#include <QtMath>
 #include <algorithm>
 #include <utility>
 
@@ -292,15 +291,6 @@ RequestPanel::RequestPanel(MyHomePageState& state, QWidget* parent)
     m_cornerButton->setStyleSheet(u"QToolButton { border: none; border-radius: 16px; background: #ECEFF1; }"
                                   "QToolButton:hover { background: #CFD8DC; }"_qs);
     showTooltipsAbove(m_cornerButton);
-    // However low the window, the question keeps room for three lines above the button's margin.
-    m_questionField->ensurePolished();
-    const int questionLines = qCeil(3 * m_questionField->fontMetrics().lineSpacing() * questionLineHeight / 100.0)
-        + 2 * qRound(state.promptTextController->documentMargin()) + 2 * m_questionField->frameWidth() + 8
-        + cornerBottomMargin;
-    m_questionField->setMinimumHeight(questionLines);
-    // Its wish for more (a text field asks for some 190 pixels) must not count: the scroll
-    // area behind the panel would grant every wish and scroll where the window has room.
-    m_questionField->setSizePolicy(m_questionField->sizePolicy().horizontalPolicy(), QSizePolicy::Ignored);
     column->addWidget(m_questionField, 1);
 
     connect(m_generateButton, &QPushButton::clicked, this, [this] { m_state._generateAndSavePrompt(); });

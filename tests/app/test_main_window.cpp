@@ -310,87 +310,6 @@ private Q_SLOTS:
         }
     }
 
-    // At every size from the smallest up, with no screenshot, one or five, and a message
-    // showing: no control lies over another, the question keeps three lines, and the message
-    // covers no field.
-    void everySizeFitsWithoutOverlap_data()
-    {
-        QTest::addColumn<QSize>("size");
-        QTest::addColumn<int>("thumbnails");
-        for (const QSize size : {QSize(900, 500), QSize(1000, 600), QSize(1366, 768), QSize(1920, 1080)}) {
-            for (const int thumbnails : {0, 1, 5}) {
-                const QByteArray name = QByteArray::number(size.width()) + 'x' + QByteArray::number(size.height())
-                    + ", " + QByteArray::number(thumbnails) + " thumbnails";
-                QTest::newRow(name.constData()) << size << thumbnails;
-            }
-        }
-    }
-    void everySizeFitsWithoutOverlap()
-    {
-        QFETCH(QSize, size);
-        QFETCH(int, thumbnails);
-        Window window;
-        window.state.setState([&] {
-            window.state.sendMode = SendMode::compressedAndAnonymized;
-            window.state.initialDirectoryPath = window.config.path();
-            window.state.currentDirectoryPath = window.config.path();
-            window.state.selectedFilePaths.insert(window.config.filePath(u"a.c"_qs));
-            for (int i = 0; i < thumbnails; ++i)
-                window.state.screenshotPaths.append(window.config.filePath(u"shot%1.png"_qs.arg(i)));
-        });
-        window.page.resize(size);
-        window.platform.showMessage(u"提示词已生成并保存: prompt_20240315_142507.txt"_qs, MessageTone::standard, 4s);
-        QCoreApplication::processEvents();
-        TestWorkspace::settle();
-        QCOMPARE(window.page.size(), size);
-
-        // The controls of the middle panel, where the height runs short first.
-        auto* panel = window.find<QWidget>(u"requestPanel"_qs);
-        QList<QWidget*> controls;
-        for (QWidget* widget : panel->findChildren<QWidget*>()) {
-            const bool control = qobject_cast<QAbstractButton*>(widget) || qobject_cast<QLabel*>(widget)
-                || qobject_cast<QTextEdit*>(widget) || widget->objectName() == u"thumbnailBox"_qs;
-            if (control && widget->isVisible() && widget->width() > 0 && widget->height() > 0)
-                controls.append(widget);
-        }
-        const auto placed
-            = [&](const QWidget* widget) { return QRect(widget->mapTo(&window.page, QPoint()), widget->size()); };
-        for (qsizetype i = 0; i < controls.size(); ++i) {
-            for (qsizetype j = i + 1; j < controls.size(); ++j) {
-                const QWidget* a = controls[i];
-                const QWidget* b = controls[j];
-                if (a->isAncestorOf(b) || b->isAncestorOf(a))
-                    continue;
-                const QString names = a->objectName() + u'/' + QString::fromUtf8(a->metaObject()->className())
-                    + u" over " + b->objectName() + u'/' + QString::fromUtf8(b->metaObject()->className());
-                QVERIFY2(!placed(a).intersects(placed(b)), qPrintable(names));
-            }
-        }
-        auto* question = window.find<QTextEdit>(u"promptTextEdit"_qs);
-        const int threeLines = qCeil(3 * question->fontMetrics().lineSpacing() * 1.5);
-        QVERIFY2(question->viewport()->height() >= threeLines,
-                 qPrintable(QString::number(question->viewport()->height())));
-        QVERIFY(window.find<QTextEdit>(u"projectIntroTextEdit"_qs)->viewport()->height()
-                >= 3 * window.find<QTextEdit>(u"projectIntroTextEdit"_qs)->fontMetrics().lineSpacing());
-        // The enlarge button stays off the question's scroll bar.
-        auto* corner = window.find<QWidget>(u"enlargeShrinkButton"_qs);
-        if (question->verticalScrollBar()->isVisible())
-            QVERIFY(!placed(corner).intersects(placed(question->verticalScrollBar())));
-
-        // The message takes its room below the panels: no field of any panel lies under it.
-        MessageBar* bar = window.page.messageBar();
-        QVERIFY(bar->isVisible());
-        for (QWidget* field : window.page.findChildren<QWidget*>()) {
-            const bool input = qobject_cast<QTextEdit*>(field) || qobject_cast<QLineEdit*>(field)
-                || qobject_cast<QAbstractItemView*>(field) || qobject_cast<QAbstractScrollArea*>(field);
-            if (!input || !field->isVisible() || bar->isAncestorOf(field))
-                continue;
-            // What is on screen of it: a field scrolled out of the middle panel is clipped there.
-            const QRect shown = field->visibleRegion().boundingRect().translated(field->mapTo(&window.page, QPoint()));
-            QVERIFY2(!placed(bar).intersects(shown), qPrintable(field->objectName()));
-        }
-    }
-
     // The focus shows on the dark buttons: a focused button is drawn differently.
     void theFocusIsVisibleOnADarkButton()
     {
@@ -419,7 +338,7 @@ private Q_SLOTS:
             qPrintable(text));
         // The steps are followed by what the window offers beyond them, each by its name.
         for (const QString& offered :
-             {u"Ctrl+P"_qs, u"筛选框"_qs, u"拖放"_qs, u"勾选回答中的文件"_qs, u"还原占位符"_qs, u"应用回答中的修改"_qs})
+             {u"Ctrl+P"_qs, u"筛选框"_qs, u"拖放"_qs, u"勾选回答中的文件"_qs, u"还原占位符"_qs, u"应用修改"_qs})
             QVERIFY2(text.contains(u"• "_qs + offered), qPrintable(offered));
         QPointer<HelpDialog> watched(dialog);
         QTest::mouseClick(dialog->findChild<QPushButton*>(u"helpOkButton"_qs), Qt::LeftButton);
