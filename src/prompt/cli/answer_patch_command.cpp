@@ -15,21 +15,6 @@ namespace tavrin {
 
 namespace {
 
-QList<AnonymizationRule> rulesFrom(const QString& path)
-{
-    QString text;
-    try {
-        text = readUtf8File(path);
-    } catch (const Failure& failure) {
-        throw Failure(u"cannot read the rules file: "_qs + failure.description());
-    }
-    try {
-        return decodeAnonymizationRules(text);
-    } catch (const Failure& failure) {
-        throw Failure(u"the rules file is damaged: "_qs + failure.description());
-    }
-}
-
 QString refusalLine(const FileChange& change)
 {
     QString line = u"not applied: "_qs + change.path + u": " + applyRefusalRow(*change.refusal).words.toString();
@@ -57,7 +42,7 @@ int runAnswerPatchCommand(const CliOptions& options, const QString& workingFolde
     AnswerReview review;
     try {
         const QList<AnonymizationRule> rules = options.rulesFile
-            ? rulesFrom(QDir(workingFolder).absoluteFilePath(*options.rulesFile))
+            ? readRulesFile(QDir(workingFolder).absoluteFilePath(*options.rulesFile))
             : QList<AnonymizationRule>();
         const QString answer = readAnswerFromStandardInput();
         review = reviewAnswer(answer, rules, readApplyProject(root, PathRules::host()),

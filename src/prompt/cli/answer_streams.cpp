@@ -104,4 +104,19 @@ int reportCommandFailure(const QString& message, int status)
     return status;
 }
 
+QList<AnonymizationRule> readRulesFile(const QString& path)
+{
+    QString text;
+    try {
+        text = readUtf8File(path);
+    } catch (const Failure& failure) {
+        throw Failure(u"cannot read the rules file: "_qs + failure.description());
+    }
+    try {
+        return decodeAnonymizationRules(text);
+    } catch (const Failure& failure) {
+        throw Failure(u"the rules file is damaged: "_qs + failure.description());
+    }
+}
+
 } // namespace tavrin

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "anonymize/anonymization_rule.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 #include <cstdio>
 
@@ -26,6 +29,10 @@ void finishStandardOutput();
 
 // For standard error, where a failure has nowhere left to be reported.
 void writeToStream(FILE* stream, const QString& text);
+
+// The rules of a file written by the rules editor; throws Failure saying whether the file
+// could not be read or is damaged.
+QList<AnonymizationRule> readRulesFile(const QString& path);
 
 // Writes "tavrin-prompt: " + `message` on standard error and gives `status` back.
 int reportCommandFailure(const QString& message, int status);

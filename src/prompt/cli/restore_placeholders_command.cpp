@@ -10,25 +10,6 @@
 
 namespace tavrin {
 
-namespace {
-
-QList<AnonymizationRule> readRules(const QString& path)
-{
-    QString text;
-    try {
-        text = readUtf8File(path);
-    } catch (const Failure& failure) {
-        throw Failure(u"cannot read the rules file: "_qs + failure.description());
-    }
-    try {
-        return decodeAnonymizationRules(text);
-    } catch (const Failure& failure) {
-        throw Failure(u"the rules file is damaged: "_qs + failure.description());
-    }
-}
-
-} // namespace
-
 int runRestorePlaceholdersCommand(const CliOptions& options, const QString& workingFolder)
 {
     if (options.filesInAnswer)
@@ -38,7 +19,7 @@ int runRestorePlaceholdersCommand(const CliOptions& options, const QString& work
 
     RestoredAnswer restored;
     try {
-        const QList<AnonymizationRule> rules = readRules(QDir(workingFolder).absoluteFilePath(*options.rulesFile));
+        const QList<AnonymizationRule> rules = readRulesFile(QDir(workingFolder).absoluteFilePath(*options.rulesFile));
         restored = restorePlaceholders(readAnswerFromStandardInput(), rules);
     } catch (const Failure& failure) {
         return reportCommandFailure(failure.description(), 2);
