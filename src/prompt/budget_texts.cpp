@@ -49,11 +49,17 @@ QString fileBudgetToolTip(const std::optional<MeasuredFile>& measured, bool comp
     if (!measured)
         return u"正在统计大小和 tokens…"_qs;
     const FileBudget& budget = measured->budget;
-    if (budget.bytes < 0)
-        return u"无法读取此文件的大小"_qs;
-    if (!budget.textGoesIn)
-        return u"大小: "_qs + number(budget.bytes)
-            + u" 字节\n内容不会放入提示词 (非文本、过大、不是 UTF-8 或无法读取)，不计 tokens";
+    if (!budget.textGoesIn) {
+        const QString size
+            = budget.bytes < 0 ? u"无法读取此文件的大小"_qs : u"大小: "_qs + number(budget.bytes) + u" 字节";
+        // The reason is known for every file measured; a budget made otherwise keeps the old words.
+        if (budget.leftOut)
+            return size + u"\n内容不会放入提示词，不计 tokens\n原因: "
+                + skipReasonText(*budget.leftOut, budget.leftOutDetail);
+        if (budget.bytes < 0)
+            return size;
+        return size + u"\n内容不会放入提示词 (非文本、过大、不是 UTF-8 或无法读取)，不计 tokens";
+    }
     QString which;
     if (compressed)
         which = budget.compressedTokens ? u" (压缩后的文本)"_qs : u" (原文的估算，压缩后的尚未算出)"_qs;

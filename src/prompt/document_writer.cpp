@@ -43,6 +43,12 @@ void DocumentWriter::append(QStringView text)
     append(QByteArrayView(text.toUtf8()));
 }
 
+QString documentSpelling(QStringView text)
+{
+    // The encoding append() uses, and back.
+    return QString::fromUtf8(text.toUtf8());
+}
+
 void DocumentWriter::flush()
 {
     if (!m_device || m_buffer.isEmpty())

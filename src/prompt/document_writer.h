@@ -33,4 +33,8 @@ private:
     QByteArray m_buffer;
 };
 
+// A text as the document spells it, for the window to show a name as the prompt has it: each
+// lone surrogate (a byte of a file name that is not UTF-8) becomes "?", as append() writes it.
+QString documentSpelling(QStringView text);
+
 } // namespace tavrin

@@ -11,6 +11,7 @@
 namespace tavrin {
 
 class FileSource;
+enum class SkipReason; // prompt/inclusion_report.h
 
 // What one selected file costs in a prompt: its size, and an estimate of the tokens of the
 // text that goes in, before and after compression. Files whose text stays out (not text by
@@ -22,6 +23,9 @@ struct FileBudget
     qint64 tokens = 0; // the text as it is
     std::optional<qint64> compressedTokens; // the text after compressCode, when asked for
     bool textGoesIn = false;
+    // Why the text stays out, when it was measured: what the document would say of it.
+    std::optional<SkipReason> leftOut;
+    QString leftOutDetail; // as SkippedFile::detail
 
     // The estimate for a send mode: the compressed one when it is known.
     qint64 tokensFor(bool compressed) const { return compressed && compressedTokens ? *compressedTokens : tokens; }

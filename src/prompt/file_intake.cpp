@@ -98,59 +98,74 @@ void FileIntake::appendCompressed(DocumentWriter& out, const QString& path, QByt
         write(kept);
 }
 
-FileOutcome FileIntake::appendFileContent(DocumentWriter& out, const QString& path)
+FileOutcome takeInFile(const QString& path, const FileSource& files, QByteArray& buffer, QByteArrayView& content)
 {
+    content = {};
     if (!_isLikelyTextFile(path)) {
-        out.append(u"  (非文本文件或无法识别，已跳过内容)\n");
-        const FileStatus status = m_files.status(path);
-        return {SkipReason::notText, status.kind == FileStatus::Kind::RegularFile ? status.size : -1};
+        const FileStatus status = files.status(path);
+        return {SkipReason::notText, status.kind == FileStatus::Kind::RegularFile ? status.size : -1, {}};
     }
-
-    // Only reading is guarded here: a failure of `out` itself must reach the caller.
-    const bool compress = m_sendMode == SendMode::compressedAndAnonymized;
-    QByteArrayView content; // the bytes without a byte-order mark
-    qint64 tooLargeSize = -1;
     FileOutcome outcome;
     try {
-        const FileStatus status = m_files.status(path);
-        outcome.size = status.kind == FileStatus::Kind::RegularFile ? status.size : -1;
+        const FileStatus status = files.status(path);
         switch (status.kind) {
         case FileStatus::Kind::Missing:
-            outcome.skipped = SkipReason::missing;
-            throw Failure(status.problem);
+            return {SkipReason::missing, -1, status.problem};
+        case FileStatus::Kind::Unreadable:
+            return {SkipReason::unreadable, -1, status.problem};
         case FileStatus::Kind::Folder:
         case FileStatus::Kind::Other:
             // Only regular files are read: opening a FIFO or a device could wait forever.
-            outcome.skipped = SkipReason::notRegularFile;
-            throw Failure(u"不是普通文件"_qs);
+            return {SkipReason::notRegularFile, -1, {}};
         case FileStatus::Kind::RegularFile:
             break;
         }
-        if (status.size > fileSizeLimit) {
-            tooLargeSize = status.size;
-        } else {
-            m_files.read(path, status.size, fileSizeLimit, m_bytes);
-            outcome = {std::nullopt, m_bytes.size()};
-            content = m_bytes;
-            if (content.startsWith(byteOrderMark))
-                content = content.sliced(byteOrderMark.size());
-            if (!isValidUtf8Strict(content)) {
-                outcome.skipped = SkipReason::notUtf8;
-                throw Failure(u"文件不是有效的 UTF-8 编码"_qs);
-            }
-        }
+        outcome.size = status.size;
+        if (status.size > fileSizeLimit)
+            return {SkipReason::tooLarge, status.size, mebibytesText(status.size) + u" MB"};
+        files.read(path, status.size, fileSizeLimit, buffer);
+        outcome.size = buffer.size();
+        QByteArrayView text = buffer;
+        if (text.startsWith(byteOrderMark))
+            text = text.sliced(byteOrderMark.size());
+        if (!isValidUtf8Strict(text))
+            return {SkipReason::notUtf8, outcome.size, {}};
+        content = text;
     } catch (const std::exception& error) {
-        out.append(u"  错误：无法读取此文件内容 (" + failureText(error) + u")\n");
-        if (!outcome.skipped)
-            outcome.skipped = SkipReason::unreadable;
+        outcome.skipped = SkipReason::unreadable;
+        outcome.detail = failureText(error);
+    }
+    return outcome;
+}
+
+FileOutcome FileIntake::appendFileContent(DocumentWriter& out, const QString& path)
+{
+    QByteArrayView content; // the bytes without a byte-order mark
+    const FileOutcome outcome = takeInFile(path, m_files, m_bytes, content);
+    if (outcome.skipped) {
+        // The document's own words for each reason; the system's words go in the brackets.
+        switch (*outcome.skipped) {
+        case SkipReason::notText:
+            out.append(u"  (非文本文件或无法识别，已跳过内容)\n");
+            break;
+        case SkipReason::tooLarge:
+            out.append(u"  注意：文件过大 (" + outcome.detail + u")，已跳过内容读取。\n");
+            break;
+        case SkipReason::notUtf8:
+            out.append(u"  错误：无法读取此文件内容 (文件不是有效的 UTF-8 编码)\n");
+            break;
+        case SkipReason::notRegularFile:
+            out.append(u"  错误：无法读取此文件内容 (不是普通文件)\n");
+            break;
+        case SkipReason::unreadable:
+        case SkipReason::missing:
+            out.append(u"  错误：无法读取此文件内容 (" + outcome.detail + u")\n");
+            break;
+        }
         return outcome;
     }
-    if (tooLargeSize >= 0) {
-        out.append(u"  注意：文件过大 (" + mebibytesText(tooLargeSize) + u" MB)，已跳过内容读取。\n");
-        return {SkipReason::tooLarge, tooLargeSize};
-    }
 
-    if (compress) {
+    if (m_sendMode == SendMode::compressedAndAnonymized) {
         appendCompressed(out, path, content);
     } else {
         out.append(QByteArrayView("  --- File Content Start ---\n"));

@@ -49,6 +49,12 @@ private:
     QByteArray m_compressed;
 };
 
+// Takes in one selected file as the document does, so that the document and the budgets
+// decide alike: the extension test, the kind of file, the size limit, the read and the strict
+// UTF-8 check, in that order. When the text goes in, `content` views it inside `buffer`
+// without a byte-order mark. A problem with the file becomes the outcome; nothing throws.
+FileOutcome takeInFile(const QString& path, const FileSource& files, QByteArray& buffer, QByteArrayView& content);
+
 // The intake of a single file.
 void _appendFileContent(DocumentWriter& out, const QString& path, SendMode sendMode,
                         const QList<AnonymizationRule>& rules, QList<AnonymizationRule>& appliedRules,

@@ -57,8 +57,11 @@ public:
     FileStatus status(const QString& path) const override
     {
         struct stat info;
-        if (::stat(fileNameBytes(path).constData(), &info) != 0)
-            return FileStatus{FileStatus::Kind::Missing, 0, systemText(errno)};
+        if (::stat(fileNameBytes(path).constData(), &info) != 0) {
+            const int error = errno;
+            const bool absent = error == ENOENT || error == ENOTDIR;
+            return FileStatus{absent ? FileStatus::Kind::Missing : FileStatus::Kind::Unreadable, 0, systemText(error)};
+        }
         return statusOf(info);
     }
 

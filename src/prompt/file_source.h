@@ -10,10 +10,12 @@ namespace tavrin {
 
 struct FileStatus
 {
-    enum class Kind { Missing, Folder, RegularFile, Other };
+    // Unreadable: something may be there but cannot be examined (a link loop, a folder on the
+    // way that may not be searched), where Missing is nothing there at all.
+    enum class Kind { Missing, Unreadable, Folder, RegularFile, Other };
     Kind kind = Kind::Missing;
     qint64 size = 0;
-    QString problem; // why a path is Missing: the system's own words
+    QString problem; // why a path is Missing or Unreadable: the system's own words
 };
 
 // The file system as prompt composition sees it. Composition asks through this seam so that
@@ -24,7 +26,7 @@ class FileSource
 public:
     virtual ~FileSource() = default;
 
-    // What is at `path`, links followed; never throws. Anything that cannot be examined is Missing.
+    // What is at `path`, links followed; never throws.
     virtual FileStatus status(const QString& path) const = 0;
     // Replaces `into` with the whole content of the regular file at `path`, whose status gave
     // `expectedSize` (a guess: the file may have changed since). `into` keeps its capacity from

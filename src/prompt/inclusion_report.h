@@ -15,6 +15,10 @@ struct SkippedFile
     QString path;
     SkipReason reason = SkipReason::unreadable;
     qint64 size = -1; // -1: unknown
+    // What the document's line adds in brackets to the reason: the system's words ("Too many
+    // levels of symbolic links") or the size of a file too large ("6.00 MB"); empty when the
+    // document's words are the reason's own.
+    QString detail;
 };
 
 // What became of the selected files of one document.
@@ -29,6 +33,7 @@ struct FileOutcome
 {
     std::optional<SkipReason> skipped;
     qint64 size = -1;
+    QString detail; // as in SkippedFile
 };
 
 } // namespace tavrin

@@ -52,6 +52,11 @@ QString skipReasonLabel(SkipReason reason)
     return QString::fromUtf16(rowOf(reason).label);
 }
 
+QString skipReasonText(SkipReason reason, const QString& detail)
+{
+    return detail.isEmpty() ? skipReasonLabel(reason) : skipReasonLabel(reason) + u" (" + detail + u')';
+}
+
 QString inclusionSummary(const InclusionReport& report)
 {
     QString text = u"已完整放入 "_qs + countText(report.includedFiles) + u" 个文件";

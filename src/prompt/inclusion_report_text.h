@@ -9,6 +9,9 @@ namespace tavrin {
 
 // Why a file's text stayed out, in the window's words: "超过 5 MiB".
 QString skipReasonLabel(SkipReason reason);
+// The same with what the document adds in brackets, so that the window gives the reason the
+// document gives: "无法读取 (Too many levels of symbolic links)", "超过 5 MiB (6.00 MB)".
+QString skipReasonText(SkipReason reason, const QString& detail);
 
 // The window's one-line account of a generation: how many files went in whole and, when some
 // did not, how many for each reason, in the order of SkipReason.

@@ -62,7 +62,7 @@ void writeFiles(const PromptRequest& request, DocumentWriter& out, const PathRul
         if (!report)
             continue;
         if (outcome.skipped)
-            report->skippedFiles.append({path, *outcome.skipped, outcome.size});
+            report->skippedFiles.append({path, *outcome.skipped, outcome.size, outcome.detail});
         else
             ++report->includedFiles;
     }

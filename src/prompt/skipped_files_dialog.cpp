@@ -1,6 +1,7 @@
 #include "prompt/skipped_files_dialog.h"
 
 #include "common/paths.h"
+#include "prompt/document_writer.h"
 #include "prompt/inclusion_report_text.h"
 #include "prompt/prompt_document.h"
 
@@ -37,17 +38,18 @@ public:
         if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
             return {};
         const SkippedFile& file = m_files.at(index.row());
+        // Names as the prompt spells them, so that a name that is not UTF-8 reads alike in both.
         if (role == Qt::ToolTipRole)
-            return file.path;
+            return documentSpelling(file.path);
         if (role == Qt::TextAlignmentRole && index.column() == 2)
             return int(Qt::AlignRight | Qt::AlignVCenter);
         if (role != Qt::DisplayRole)
             return {};
         switch (index.column()) {
         case 0:
-            return displayPath(file.path, m_root, PathRules::host());
+            return documentSpelling(displayPath(file.path, m_root, PathRules::host()));
         case 1:
-            return skipReasonLabel(file.reason);
+            return skipReasonText(file.reason, file.detail);
         default:
             return fileSizeText(file.size);
         }

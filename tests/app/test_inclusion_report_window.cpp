@@ -17,6 +17,8 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QWindow>
+#include <cerrno>
+#include <cstring>
 
 using namespace tavrin;
 using namespace tavrin::test;
@@ -104,7 +106,9 @@ private Q_SLOTS:
                                rows->index(r, 2).data().toString()};
         };
         QCOMPARE(row(0), (QStringList{u"logo.png"_qs, u"非文本 (按扩展名)"_qs, u"2.0 KB"_qs}));
-        QCOMPARE(row(1), (QStringList{u"src/gone.c"_qs, u"文件不存在"_qs, u"—"_qs}));
+        QCOMPARE(row(1),
+                 (QStringList{u"src/gone.c"_qs,
+                              u"文件不存在 ("_qs + QString::fromLocal8Bit(std::strerror(ENOENT)) + u')', u"—"_qs}));
         QCOMPARE(rows->index(1, 0).data(Qt::ToolTipRole).toString(), window.project.path() + u"/src/gone.c"_qs);
 
         QTest::keyClick(window.page.windowHandle(), Qt::Key_Escape);

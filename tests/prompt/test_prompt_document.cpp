@@ -332,7 +332,7 @@ private slots:
         for (qsizetype i = 0; i < 30; ++i) {
             const SkippedFile& a = sideBySideReport.skippedFiles[i];
             const SkippedFile& b = oneByOneReport.skippedFiles[i];
-            QCOMPARE(std::tie(a.path, a.reason, a.size), std::tie(b.path, b.reason, b.size));
+            QCOMPARE(std::tie(a.path, a.reason, a.size, a.detail), std::tie(b.path, b.reason, b.size, b.detail));
         }
         QVERIFY(document.contains("\"[W]\"\n\"[A]\"\n"));
         QVERIFY(document.contains("f03.txt\n  错误：无法读取此文件内容 (文件不是有效的 UTF-8 编码)\n---\n"));

@@ -58,7 +58,7 @@ private slots:
         InclusionReport report;
         report.includedFiles = 12500;
         for (int i = 0; i < 1001; ++i)
-            report.skippedFiles.append({u"/p/f"_qs + QString::number(i), SkipReason::notText, 10});
+            report.skippedFiles.append({u"/p/f"_qs + QString::number(i), SkipReason::notText, 10, {}});
         QCOMPARE(inclusionSummary(report),
                  u"已完整放入 12,500 个文件，跳过 1,001 个: 非文本 (按扩展名) 1,001 (点击查看)"_qs);
         // Sizes keep their one decimal, as before.
