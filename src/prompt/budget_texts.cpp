@@ -52,7 +52,7 @@ QString fileBudgetToolTip(const std::optional<MeasuredFile>& measured, bool comp
     if (!budget.textGoesIn) {
         const QString size
             = budget.bytes < 0 ? u"无法读取此文件的大小"_qs : u"大小: "_qs + number(budget.bytes) + u" 字节";
-        // The reason is known for every file measured; a budget made otherwise keeps the old words.
+        // Every file measured knows its reason; a budget not measured (a folder's) keeps the general words.
         if (budget.leftOut)
             return size + u"\n内容不会放入提示词，不计 tokens\n原因: "
                 + skipReasonText(*budget.leftOut, budget.leftOutDetail);
