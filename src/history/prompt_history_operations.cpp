@@ -200,10 +200,13 @@ QCoro::Task<> PromptHistoryOperations::saveEditedPrompt()
     const QString path = *m_state.selectedPromptFile;
     const quint64 revision = document.revision();
     console::writeLine(u"保存编辑后的提示词到: "_qs + path);
-    // The bytes are shared with the viewer, not copied.
-    QFuture<PromptWrite> writing
-        = QtConcurrent::run([path, bytes = document.bytes(), loaded = document.fileStamp(),
-                             now = m_platform.currentDateTime()] { return writePromptEdit(path, bytes, loaded, now); });
+    // The bytes are handed over shared, at no cost to the window, and the writer takes its own
+    // copy at once: a write and its sync can take long, and a key typed into shared text
+    // would copy all of it on the way.
+    QFuture<PromptWrite> writing = QtConcurrent::run(
+        [path, shared = document.bytes(), loaded = document.fileStamp(), now = m_platform.currentDateTime()]() mutable {
+            return writePromptEdit(path, PromptDisplayDocument::ownCopy(std::move(shared)), loaded, now);
+        });
     m_lastWrite = QFuture<void>(writing);
     m_writing = true;
     const PromptWrite written = co_await guarded(&m_state, writing);

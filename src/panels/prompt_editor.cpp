@@ -2,6 +2,7 @@
 
 #include "app/theme.h"
 #include "panels/cjk_line_breaks.h"
+#include "panels/prompt_editor_accessible.h"
 #include "workspace/prompt_display_document.h"
 
 #include <QFontDatabase>
@@ -35,6 +36,7 @@ PromptEditor::PromptEditor(PromptDisplayDocument& document, QWidget* parent)
     : QsciScintilla(parent)
     , m_document(document)
 {
+    keepPromptEditorAccessibleLean();
     setUtf8(true);
     setMarginWidth(0, 0);
     setMarginWidth(1, 0);

@@ -42,11 +42,16 @@ BudgetOperations::BudgetOperations(MyHomePageState& state)
     , m_seenSendMode(state.sendMode)
 {
     m_pool.setMaxThreadCount(1);
+    m_promptPool.setMaxThreadCount(1);
     // Connected before any view: the budget is brought in line within the same change,
     // before the panels draw it.
     connect(&state, &MyHomePageState::changed, this, &BudgetOperations::workspaceChanged);
-    connect(state.promptDisplayController, &PromptDisplayDocument::changed, this,
-            [this] { endsWithOwner(measureShownPrompt()); });
+    const PromptDisplayDocument* shown = state.promptDisplayController;
+    connect(shown, &PromptDisplayDocument::replaced, this, [this] { shownPromptChanged(true); });
+    connect(shown, &PromptDisplayDocument::edited, this, [this] { shownPromptChanged(false); });
+    m_promptPause.setSingleShot(true);
+    m_promptPause.setInterval(promptEditPause);
+    connect(&m_promptPause, &QTimer::timeout, this, [this] { endsWithOwner(measureShownPrompt()); });
 }
 
 BudgetOperations::~BudgetOperations() = default;
@@ -172,31 +177,50 @@ QCoro::Task<> BudgetOperations::measureWaitingFiles()
     m_measuringFiles = false;
 }
 
+void BudgetOperations::shownPromptChanged(bool atOnce)
+{
+    ++m_promptChanges;
+    const PromptDisplayDocument& shown = *m_state.promptDisplayController;
+    if (shown.isEmpty() || shown.looksLikeStatusText()) {
+        m_promptPause.stop();
+        if (m_state.promptBudget)
+            m_state.setState([this] { m_state.promptBudget.reset(); });
+        return;
+    }
+    if (!atOnce) {
+        m_promptPause.start();
+        return;
+    }
+    m_promptPause.stop();
+    endsWithOwner(measureShownPrompt());
+}
+
+// One measure at a time; a change meanwhile is measured next, and only the figure of the
+// text still on show reaches the window.
 QCoro::Task<> BudgetOperations::measureShownPrompt()
 {
     if (m_measuringPrompt) {
-        m_promptChangedMeanwhile = true;
+        m_measurePromptAgain = true;
         co_return;
     }
     m_measuringPrompt = true;
     try {
         do {
-            m_promptChangedMeanwhile = false;
+            m_measurePromptAgain = false;
             const PromptDisplayDocument& shown = *m_state.promptDisplayController;
-            if (shown.isEmpty() || shown.looksLikeStatusText()) {
-                if (m_state.promptBudget)
-                    m_state.setState([this] { m_state.promptBudget.reset(); });
+            if (shown.isEmpty() || shown.looksLikeStatusText())
                 continue;
-            }
-            const QByteArray bytes = shown.bytes();
-            QFuture<PromptBudget> measuring = QtConcurrent::run(&m_pool, [bytes] { return measurePromptText(bytes); });
+            const quint64 change = m_promptChanges;
+            QFuture<PromptBudget> measuring = QtConcurrent::run(&m_promptPool, [shared = shown.bytes()]() mutable {
+                return measurePromptText(PromptDisplayDocument::ownCopy(std::move(shared)));
+            });
             const PromptBudget budget = co_await guarded(&m_state, measuring);
-            if (!m_promptChangedMeanwhile && budget != m_state.promptBudget)
+            if (change == m_promptChanges && budget != m_state.promptBudget)
                 m_state.setState([&] { m_state.promptBudget = budget; });
-        } while (m_promptChangedMeanwhile);
+        } while (m_measurePromptAgain);
     } catch (const std::exception&) {
         // Measuring is a courtesy, but the flag must come down, or no prompt is measured again.
-        m_promptChangedMeanwhile = false;
+        m_measurePromptAgain = false;
     }
     m_measuringPrompt = false;
 }

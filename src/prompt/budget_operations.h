@@ -7,6 +7,8 @@
 #include <QSet>
 #include <QStringList>
 #include <QThreadPool>
+#include <QTimer>
+#include <chrono>
 
 namespace tavrin {
 
@@ -20,6 +22,11 @@ class BudgetOperations : public QObject
 {
     Q_OBJECT
 public:
+    // The prompt on show is measured again once typing into it has paused this long: a
+    // measure of 20 MB takes a worker about a second, and the figure of a text typed on
+    // meanwhile would be out of date when it came.
+    static constexpr std::chrono::milliseconds promptEditPause{300};
+
     explicit BudgetOperations(MyHomePageState& state);
     ~BudgetOperations() override;
 
@@ -28,6 +35,8 @@ private:
     void workspaceChanged();
     void recomputeSelectionBudget();
     QCoro::Task<> measureWaitingFiles();
+    // `atOnce` for a text shown anew; an edit waits for the pause.
+    void shownPromptChanged(bool atOnce);
     QCoro::Task<> measureShownPrompt();
 
     MyHomePageState& m_state;
@@ -37,8 +46,13 @@ private:
     QSet<QString> m_waitingSet;
     bool m_measuringFiles = false;
     bool m_measuringPrompt = false;
-    bool m_promptChangedMeanwhile = false;
-    QThreadPool m_pool; // last: its end waits for the measuring under way
+    bool m_measurePromptAgain = false;
+    quint64 m_promptChanges = 0; // a figure measured before the latest change is not shown
+    QTimer m_promptPause;
+    // The last two: their end waits for the measuring under way. The prompt has a worker of
+    // its own, so that it never waits behind the files while holding a share of the viewer's text.
+    QThreadPool m_pool;
+    QThreadPool m_promptPool;
 };
 
 } // namespace tavrin

@@ -2,6 +2,8 @@
 
 #include "history/prompt_files.h"
 
+#include <utility>
+
 namespace tavrin {
 
 void PromptDisplayDocument::showPrompt(const QString& file, PromptText text, std::optional<FileChangeStamp> stamp)
@@ -45,6 +47,7 @@ void PromptDisplayDocument::replaceBytes(qsizetype position, qsizetype removed, 
     m_content.text.bytes.replace(position, removed, inserted);
     ++m_content.revision;
     m_content.edited = true;
+    Q_EMIT edited();
     Q_EMIT changed();
 }
 
@@ -56,6 +59,16 @@ void PromptDisplayDocument::setPlainText(const QString& text)
     m_content.edited = true;
     Q_EMIT replaced();
     Q_EMIT changed();
+}
+
+QByteArray PromptDisplayDocument::ownCopy(QByteArray&& shared)
+{
+    // Only this thread can make it shared again; the window can only let its share go.
+    if (shared.isDetached())
+        return std::exchange(shared, QByteArray());
+    const QByteArray own(shared.constData(), shared.size());
+    shared = QByteArray();
+    return own;
 }
 
 bool PromptDisplayDocument::looksLikeStatusText() const

@@ -50,6 +50,10 @@ public:
 
     // The whole text, never the cut view of it.
     const QByteArray& bytes() const { return m_content.text.bytes; }
+    // For work on another thread that was handed bytes() (shared, at no cost): a copy of its
+    // own, with the shared text let go at once. While the document's text is shared, the next
+    // key typed copies all of it before writing (some 25 ms for 20 MB).
+    static QByteArray ownCopy(QByteArray&& shared);
     QString toPlainText() const { return QString::fromUtf8(bytes()); }
     // What the editor shows: the text, or a cut view of it while a line is too long.
     const QByteArray& shownBytes() const { return m_content.text.shownBytes(); }
@@ -71,6 +75,8 @@ public:
 Q_SIGNALS:
     // The text changed other than by replaceBytes(): the view shows it anew.
     void replaced();
+    // The user changed the text in place, by replaceBytes(); changed() follows.
+    void edited();
     // Any change of the text, edits included.
     void changed();
 

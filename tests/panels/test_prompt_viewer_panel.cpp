@@ -3,17 +3,21 @@
 #include "history/prompt_text.h"
 #include "panels/prompt_editor.h"
 #include "panels/prompt_viewer_panel.h"
+#include "prompt/file_budget.h"
+#include "prompt/selection_budget.h"
 #include "support/test_workspace.h"
 #include "workspace/handles.h"
 #include "workspace/my_home_page_state.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -298,6 +302,68 @@ private Q_SLOTS:
         fixture.choose(u"prompt_20240315_142507.txt"_qs);
         QCOMPARE(fixture.state().selectedPromptFile, newer);
         QCOMPARE(fixture.shownText(), u"newer edited"_qs);
+    }
+
+    // Keys typed at the end of a long prompt: its figure follows once typing pauses, for the
+    // text as it is then, and the edit reaches the file after a pause and when the text
+    // loses the focus.
+    void typingIntoALongPromptIsMeasuredAndWrittenBack()
+    {
+        QTemporaryDir project;
+        QByteArray text = longPrompt();
+        const QString prompt = makeFile(promptPath(project), text);
+        ViewerFixture fixture(project.path());
+        const std::optional<PromptBudget>& budget = fixture.state().promptBudget;
+        QTRY_VERIFY(budget && budget->bytes == text.size());
+        QCOMPARE(*budget, measurePromptText(text));
+
+        fixture.clickIntoTheText();
+        QTest::keyClick(fixture.editor(), Qt::Key_End, Qt::ControlModifier);
+        typeText(fixture.editor(), u"改动 one"_qs);
+        text += "改动 one";
+        QCOMPARE(fixture.state().promptDisplayController->bytes(), text);
+        // Not measured at every key: the figure waits for the pause.
+        QCOMPARE(budget->bytes, text.size() - qsizetype(qstrlen("改动 one")));
+        QTRY_COMPARE(*budget, measurePromptText(text));
+        // Written back once typing has paused, with the focus still in the text.
+        QVERIFY(fixture.editor()->hasFocus());
+        QTRY_COMPARE(readAll(prompt).size(), text.size());
+        QVERIFY(readAll(prompt) == text);
+
+        // Typed on, and the text left at once: written then, and measured as it ends.
+        typeText(fixture.editor(), u" two"_qs);
+        QTest::keyClick(fixture.editor(), Qt::Key_Backspace);
+        text += " tw";
+        fixture.leaveTheText();
+        QVERIFY(readAll(prompt) == text);
+        QVERIFY(!fixture.state().promptDisplayController->isEdited());
+        QTRY_COMPARE(*budget, measurePromptText(text));
+
+        // A status text has no figure, at once.
+        fixture.state().setState(
+            [&] { fixture.state().promptDisplayController->showStatus(u"[错误：读取文件失败]"_qs); });
+        QVERIFY(!budget);
+    }
+
+    // While no assistive technology listens, the editor's accessible interface is a plain one
+    // that costs nothing per key; once one listens, it is served QScintilla's, which reads the
+    // text out.
+    void anAssistiveTechnologyReadsTheText()
+    {
+        QTemporaryDir project;
+        makeFile(promptPath(project), "第一行\nsecond line\n");
+        ViewerFixture fixture(project.path());
+        QAccessibleInterface* plain = QAccessible::queryAccessibleInterface(fixture.editor());
+        QVERIFY(plain);
+        QCOMPARE(plain->role(), QAccessible::EditableText);
+        QVERIFY(!plain->textInterface());
+
+        QAccessible::setActive(true);
+        const auto quiet = qScopeGuard([] { QAccessible::setActive(false); });
+        QAccessibleInterface* served = QAccessible::queryAccessibleInterface(fixture.editor());
+        QVERIFY(served && served->textInterface());
+        QCOMPARE(served->textInterface()->text(0, 3), u"第一行"_qs);
+        QCOMPARE(served->textInterface()->characterCount(), 16);
     }
 
     void choosingTheShownPromptKeepsUnsavedEdits()
