@@ -43,12 +43,17 @@ public:
 
     // Folders reached directly come first, so a folder also reached through a link keeps the
     // path without the link; the links are walked once nothing else is left.
-    QStringList run(bool& complete)
+    QStringList run(FileIndex& index)
     {
         m_pending.append(QString());
         while (!m_pending.isEmpty() || !m_linked.isEmpty()) {
-            if (m_stop.stop_requested() || m_files.size() >= m_limit) {
-                complete = false;
+            if (m_stop.stop_requested()) {
+                index.complete = false;
+                break;
+            }
+            if (m_files.size() >= m_limit) {
+                index.complete = false;
+                index.reachedLimit = true;
                 break;
             }
             const QString folder = !m_pending.isEmpty() ? m_pending.takeLast() : m_linked.takeFirst();
@@ -56,7 +61,8 @@ public:
         }
         if (m_files.size() > m_limit) {
             m_files.resize(m_limit);
-            complete = false;
+            index.complete = false;
+            index.reachedLimit = true;
         }
         return std::move(m_files);
     }
@@ -106,7 +112,7 @@ FileIndex buildFileIndex(const QString& root, std::stop_token stop, qsizetype li
     index.root = root;
     if (!isFolderPath(root))
         return index;
-    index.relativePaths = Walk(root, std::move(stop), limit, rules).run(index.complete);
+    index.relativePaths = Walk(root, std::move(stop), limit, rules).run(index);
     std::sort(index.relativePaths.begin(), index.relativePaths.end());
     index.matcher = PathMatcher(index.relativePaths);
     return index;

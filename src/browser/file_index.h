@@ -20,6 +20,8 @@ struct FileIndex
     QStringList relativePaths; // sorted, with the host's separator
     PathMatcher matcher; // over relativePaths
     bool complete = true; // false when cut at the limit or stopped
+    // The walk ended at the limit with folders still unread: the search cannot find every file.
+    bool reachedLimit = false;
 };
 
 inline constexpr qsizetype maxIndexedFiles = 500'000;

@@ -3,6 +3,7 @@
 #include "app/theme.h"
 #include "browser/entry_list_model.h"
 #include "browser/file_find_line.h"
+#include "browser/file_index.h"
 #include "browser/file_list_icons.h"
 #include "browser/file_list_views.h"
 #include "browser/selected_files_model.h"
@@ -10,6 +11,7 @@
 #include "common/paths.h"
 #include "panels/backdrop_layer.h"
 #include "panels/panel_widgets.h"
+#include "prompt/inclusion_report_text.h"
 #include "workspace/handles.h"
 #include "workspace/mode_tables.h"
 #include "workspace/my_home_page_state.h"
@@ -167,6 +169,7 @@ FileListPanel::FileListPanel(MyHomePageState& state, QWidget* parent)
     column->addWidget(m_pathDivider);
     m_findLine->setObjectName(u"fileFindLine"_qs);
     column->addWidget(m_findLine);
+    column->addWidget(buildIndexLimitNote());
 
     m_deselectAllButton->setObjectName(u"deselectAllButton"_qs);
     m_deselectAllButton->setIcon(icons::deselect(theme::onPrimary));
@@ -224,6 +227,32 @@ QWidget* FileListPanel::buildPathLine()
     line->addWidget(m_pathLabel, 1);
     connect(m_backButton, &QToolButton::clicked, this, [this] { m_state._navigateBack(); });
     return m_pathLine;
+}
+
+QLabel* FileListPanel::buildIndexLimitNote()
+{
+    m_indexLimitNote = new QLabel(this);
+    m_indexLimitNote->setObjectName(u"fileIndexLimitLabel"_qs);
+    m_indexLimitNote->setWordWrap(true);
+    QFont font = m_indexLimitNote->font();
+    font.setPixelSize(12);
+    m_indexLimitNote->setFont(font);
+    QPalette palette = m_indexLimitNote->palette();
+    palette.setColor(QPalette::WindowText, QColor(0xE6, 0x51, 0x00)); // orange 900: readable on white
+    m_indexLimitNote->setPalette(palette);
+    m_indexLimitNote->hide();
+    return m_indexLimitNote;
+}
+
+// A search that cannot find every file says so while it is open.
+void FileListPanel::redrawIndexLimitNote()
+{
+    const FileIndex* index = m_state.fileIndex.get();
+    const bool cut
+        = m_state.isFileSearchVisible && index && index->root == m_state.initialDirectoryPath && index->reachedLimit;
+    m_indexLimitNote->setVisible(cut);
+    m_indexLimitNote->setText(cut ? u"文件太多，只索引了前 "_qs + countText(index->relativePaths.size()) + u" 个文件"
+                                  : QString());
 }
 
 QWidget* FileListPanel::buildEntryBox()
@@ -344,6 +373,7 @@ void FileListPanel::redraw()
     redrawPathLine();
     m_findLine->setVisible(m_state.initialDirectoryPath.has_value());
     m_findLine->redraw(m_state.fileFilterText, m_state.isFileSearchVisible);
+    redrawIndexLimitNote();
     const qsizetype ticked = m_state.selectedFilePaths.size();
     m_deselectAllButton->setVisible(ticked > 0);
     m_deselectAllButton->setText(u"取消全选 ("_qs + QString::number(ticked) + u')');

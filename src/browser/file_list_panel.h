@@ -41,11 +41,13 @@ private:
     QWidget* buildPathLine();
     QWidget* buildEntryBox();
     QWidget* buildSelectedSection();
+    QLabel* buildIndexLimitNote();
     void connectFindLine();
 
     void redrawPathLine();
     void redrawEntryBox();
     void redrawSelectedSection();
+    void redrawIndexLimitNote();
     QString emptyText() const;
 
     void chooseManualMode();
@@ -72,6 +74,7 @@ private:
     EntryListModel* m_entryModel;
     EntryListView* m_entryView;
     FileFindLine* m_findLine;
+    QLabel* m_indexLimitNote; // below the box while the search runs on an index cut at its limit
     EntryListModel* m_resultsModel;
     EntryListView* m_resultsView;
     QLabel* m_dropMark;

@@ -294,6 +294,43 @@ private Q_SLOTS:
         QTRY_COMPARE(fixture.resultLabels(), QStringList{u"new_root.c"_qs});
     }
 
+    // An index cut at its limit says so below the box while the search is open; the limit is
+    // the index's own, given here to a build of a small folder.
+    void aSearchOnACutIndexSaysSo()
+    {
+        QTemporaryDir project;
+        const QString root = project.path();
+        for (int i = 0; i < 1001; ++i)
+            makeFile(root + u"/many/file_%1.txt"_qs.arg(i, 4, 10, QChar(u'0')));
+        FindingFixture fixture(root);
+        auto* note = fixture.find<QLabel>(u"fileIndexLimitLabel"_qs);
+        fixture.pressCtrlP();
+        fixture.type(u"file"_qs);
+        QTRY_VERIFY(!fixture.resultLabels().isEmpty());
+        QVERIFY(!note->isVisible());
+
+        fixture.state().setState(
+            [&] { fixture.state().fileIndex = std::make_shared<const FileIndex>(buildFileIndex(root, {}, 1000)); });
+        QVERIFY(note->isVisible());
+        QCOMPARE(note->text(), u"文件太多，只索引了前 1,000 个文件"_qs);
+        // Still searching what was indexed.
+        fixture.type(u"7"_qs);
+        QTRY_VERIFY(!fixture.resultLabels().isEmpty());
+        QVERIFY(note->isVisible());
+
+        fixture.press(Qt::Key_Escape);
+        QVERIFY(!note->isVisible());
+        fixture.pressCtrlP();
+        TestWorkspace::settle();
+        QVERIFY(note->isVisible());
+
+        // The whole project indexed again: nothing to say.
+        finish(fixture.state().refreshFileIndex());
+        fixture.waitForIndex();
+        QVERIFY(fixture.state().fileIndex->complete);
+        QVERIFY(!note->isVisible());
+    }
+
     void droppedFilesAndFolders_data()
     {
         QTest::addColumn<QStringList>("dropped"); // "<out>/..." lies outside the project

@@ -79,10 +79,12 @@ private Q_SLOTS:
         QTest::addColumn<bool>("stopFirst");
         QTest::addColumn<qsizetype>("files");
         QTest::addColumn<bool>("complete");
-        QTest::newRow("under the limit") << qsizetype(10) << false << qsizetype(6) << true;
-        QTest::newRow("at the limit") << qsizetype(6) << false << qsizetype(6) << true;
-        QTest::newRow("over the limit") << qsizetype(4) << false << qsizetype(4) << false;
-        QTest::newRow("stopped") << qsizetype(10) << true << qsizetype(0) << false;
+        QTest::addColumn<bool>("reachedLimit");
+        QTest::newRow("under the limit") << qsizetype(10) << false << qsizetype(6) << true << false;
+        QTest::newRow("at the limit") << qsizetype(6) << false << qsizetype(6) << true << false;
+        QTest::newRow("over the limit, within a folder") << qsizetype(1) << false << qsizetype(1) << false << true;
+        QTest::newRow("over the limit") << qsizetype(4) << false << qsizetype(4) << false << true;
+        QTest::newRow("stopped") << qsizetype(10) << true << qsizetype(0) << false << false;
     }
 
     void stopsAtTheLimitOrWhenAsked()
@@ -91,6 +93,7 @@ private Q_SLOTS:
         QFETCH(bool, stopFirst);
         QFETCH(qsizetype, files);
         QFETCH(bool, complete);
+        QFETCH(bool, reachedLimit);
         QTemporaryDir project;
         for (int i = 0; i < 6; ++i)
             makeFileAt(project.path() + u"/d%1/f.txt"_qs.arg(i % 3) + QString::number(i));
@@ -100,6 +103,7 @@ private Q_SLOTS:
         const FileIndex index = buildFileIndex(project.path(), stop.get_token(), limit);
         QCOMPARE(index.relativePaths.size(), files);
         QCOMPARE(index.complete, complete);
+        QCOMPARE(index.reachedLimit, reachedLimit);
         QCOMPARE(index.matcher.size(), files);
     }
 
