@@ -205,6 +205,20 @@ def panel_rows(build_dir: Path, data: Path, runs: int):
     return rows
 
 
+def print_panel_rows(panels, runs):
+    """Prints the panel rows, each median beside its target; whether any target was missed."""
+    missed = False
+    if panels:
+        print(f"\nthe window (bench_panels, medians of {runs} runs, ms)")
+    for label, value, target in panels:
+        line = f"  {label:<58} {value:>9.2f}"
+        if target:
+            line += f"  target {target}" + ("" if within(value, target) else "  MISSED")
+            missed |= not within(value, target)
+        print(line)
+    return missed
+
+
 def within(value, target):
     """Whether `value` meets a target written as "< 16" or "<= 2.00"."""
     operator, bound = target.split()
@@ -220,12 +234,15 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--no-repomix", action="store_true")
     parser.add_argument("--no-panels", action="store_true", help="leave out the panel benchmark")
+    parser.add_argument("--panels-only", action="store_true", help="only the panel benchmark's rows")
     parser.add_argument("--repomix-runs", type=int, default=1)
     args = parser.parse_args()
 
     if not args.no_build:
         print(f"building {args.build} ...", flush=True)
         build(args.build)
+    if args.panels_only:
+        return 1 if print_panel_rows(panel_rows(args.build, args.data.resolve(), args.runs), args.runs) else 0
     prompt = str(rb.find_program(args.build, "tavrin-prompt"))
     baseline = str(rb.find_program(args.baseline, "tavrin-prompt")) if args.baseline else None
     data = args.data.resolve()
@@ -336,14 +353,7 @@ def main():
     missed |= peak > limit
     print(f"{'peak memory, compressed include':<44} {peak / 1e6:.0f} MB for a {document / 1e6:.0f} MB document"
           f" (limit {limit / 1e6:.0f} MB){'' if peak <= limit else '  MISSED'}")
-    if panels:
-        print(f"\nthe window (bench_panels, medians of {args.runs} runs, ms)")
-    for label, value, target in panels:
-        line = f"  {label:<58} {value:>9.2f}"
-        if target:
-            line += f"  target {target}" + ("" if within(value, target) else "  MISSED")
-            missed |= not within(value, target)
-        print(line)
+    missed |= print_panel_rows(panels, args.runs)
     return 1 if missed else 0
 
 

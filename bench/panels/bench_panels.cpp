@@ -16,6 +16,8 @@
 //      the project (the prompt unchanged), the copy button, and writing an edit back when the
 //      text loses the focus. Each as the longest wait of an input event, from the step until
 //      its work is done and a little after;
+//   4b. typing at the end of the 20 MB prompt selected in that history as a user does, with the
+//      event loop running between keys and pauses that let its figure and the write-back run;
 //   6. ticking one more file with 10,000 source files ticked, the request panel showing their
 //      token budget: with all of them measured, and right after they were ticked unmeasured,
 //      while the worker measures them; and, for the latter, how long until the budget is
@@ -376,6 +378,53 @@ QString makeHistoryProject(const QString& folder, const QString& prompt)
     return copy;
 }
 
+// Keys typed at the end of the large prompt as a user types them: some 25 a second, with the
+// event loop running between them, in bursts with pauses long enough for the prompt to be
+// measured again and the edit to be written back while the next burst is typed. Each key is
+// timed from its press until the window has painted it.
+struct Typing
+{
+    double medianKey = 0;
+    double slowestKey = 0;
+    double longestWait = 0; // of an input event, over the whole typing
+    int keys = 0;
+};
+
+Typing measureTypingLikeAUser(QWidget& window, PromptEditor* editor, int bursts, int keysPerBurst)
+{
+    QElapsedTimer clock;
+    InputProbe input(clock);
+    editor->setFocus();
+    editor->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+    window.repaint();
+    QList<double> keys;
+    clock.start();
+    input.start();
+    for (int burst = 0; burst < bursts; ++burst) {
+        for (int key = 0; key < keysPerBurst; ++key) {
+            QElapsedTimer timer;
+            timer.start();
+            QTest::keyClick(editor, Qt::Key_A);
+            window.repaint();
+            keys.append(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+            QTest::qWait(40);
+        }
+        // Past the pause of the prompt's figure and that of the write-back.
+        QTest::qWait(1300);
+    }
+    const double longestWait = input.stop();
+    return {median(keys), *std::max_element(keys.cbegin(), keys.cend()), longestWait, static_cast<int>(keys.size())};
+}
+
+void printTyping(const Typing& typing)
+{
+    std::printf("%-58s %9.2f  (target <= 16)\n", "type at its end like a user: median key and repaint",
+                typing.medianKey);
+    std::printf("%-58s %9.2f\n", "  slowest key", typing.slowestKey);
+    std::printf("%-58s %9.2f  (target < 33)\n", "  longest wait of an input event while typing", typing.longestWait);
+    std::printf("%-58s %9d\n", "  keys typed", typing.keys);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -551,14 +600,14 @@ int main(int argc, char** argv)
         editor->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, position);
         window.repaint();
         return measure(
-            runs * 5, [] {},
+            std::max(runs * 5, 100), [] {},
             [&] {
                 QTest::keyClick(editor, Qt::Key_A);
                 window.repaint();
             });
     };
     const double typingMiddle = typeAt(static_cast<long>(promptBytes / 2));
-    const double typingEnd = typeAt(static_cast<long>(promptBytes + runs * 5));
+    const double typingEnd = typeAt(static_cast<long>(promptBytes) + std::max(runs * 5, 100));
     // Jumping to the end right after the prompt is shown, before the idle wrapping is done.
     const double jumpToEnd = measure(
         runs,
@@ -629,6 +678,10 @@ int main(int argc, char** argv)
         [&] { entryView->setFocus(); }, [&] { return !document->isEdited(); }, 100ms);
     if (QFileInfo(historyPrompt).size() != document->bytes().size())
         qFatal("the edit was not written back");
+    const Typing typing = measureTypingLikeAUser(window, editor, 5, 20);
+    QTest::qWait(1300);
+    if (document->isEdited() || QFileInfo(historyPrompt).size() != document->bytes().size())
+        qFatal("the typing was not written back");
 
     std::printf("folder of %d files, prompt of %.1f MB, median of %d runs (ms)\n", fileCount,
                 static_cast<double>(promptBytes) / (1024.0 * 1024.0), runs);
@@ -667,5 +720,6 @@ int main(int argc, char** argv)
     std::printf("%-58s %9.2f  (target < 33)\n", "write an edit back: longest wait of an input event",
                 writeBack.longestWait);
     std::printf("%-58s %9.2f\n", "  until the file is written", writeBack.done);
+    printTyping(typing);
     return 0;
 }
