@@ -153,7 +153,8 @@ private:
         remove->setIconSize(QSize(16, 16));
         remove->setAutoRaise(true);
         remove->setStyleSheet(u"QToolButton { border: none; background: transparent; padding: 0; }"_qs);
-        remove->setGeometry(thumbnailSide - 18, 2, 16, 16);
+        remove->setFixedSize(16, 16);
+        remove->move(thumbnailSide - 18, 2);
         QObject::connect(remove, &QToolButton::clicked, this, [this, path] { m_state._removeScreenshot(path); });
         tile->show();
         return tile;
@@ -191,10 +192,12 @@ ScreenshotStrip::ScreenshotStrip(MyHomePageState& state, QWidget* parent)
     setObjectName(u"screenshotArea"_qs);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(3);
     m_label->setObjectName(u"screenshotLabel"_qs);
     m_label->setText(u"截图说明 (最多 "_qs + QString::number(state.maxScreenshots) + u" 张):");
     column->addWidget(m_label);
     auto* line = new QHBoxLayout;
+    line->setSpacing(6);
     m_addButton->setObjectName(u"addScreenshotButton"_qs);
     line->addWidget(m_addButton, 0, Qt::AlignTop);
     line->addWidget(m_box, 1);

@@ -87,7 +87,8 @@ void MessageBar::showMessage(const QString& text, MessageTone tone, std::chrono:
     QLabel* message = open ? new OpenableMessage(text, std::move(open), this) : new QLabel(text, this);
     message->setObjectName(u"messageLabel"_qs);
     message->setWordWrap(true);
-    message->setMargin(12);
+    // It takes its height from the panels while it shows: no more than one line needs.
+    message->setContentsMargins(12, 7, 12, 7);
     message->setProperty("tone", int(tone));
     // An openable message is underlined, and outlined while it has the focus.
     message->setStyleSheet(

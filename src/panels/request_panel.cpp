@@ -7,6 +7,7 @@
 #include "common/debug_console.h"
 #include "common/failure.h"
 #include "panels/answer_tools.h"
+#include "panels/fit_or_scroll_area.h"
 #include "panels/panel_icons.h"
 #include "panels/panel_widgets.h"
 #include "prompt/budget_texts.h"
@@ -28,6 +29,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <QtMath>
 #include <algorithm>
 #include <utility>
 
@@ -50,11 +52,47 @@ QFont pixelFont(const QFont& base, int pixels, bool bold = false)
     return font;
 }
 
+// The height a document takes for `lines` lines of text at `percent` of the normal line height.
+int linesHeight(const QFont& font, qreal documentMargin, int lines, int percent)
+{
+    QTextDocument document;
+    document.setDefaultFont(font);
+    document.setDocumentMargin(documentMargin);
+    document.setPlainText(QStringList(lines, u"国Ag"_qs).join(u'\n'));
+    QTextBlockFormat format;
+    format.setLineHeight(percent, QTextBlockFormat::ProportionalHeight);
+    QTextCursor all(&document);
+    all.select(QTextCursor::Document);
+    all.mergeBlockFormat(format);
+    return qCeil(document.size().height());
+}
+
 QLabel* sectionLabel(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setFont(pixelFont(label->font(), 13, true));
     return label;
+}
+
+void addTo(QBoxLayout* box, QWidget* widget)
+{
+    box->addWidget(widget);
+}
+
+void addTo(QBoxLayout* box, QLayout* layout)
+{
+    box->addLayout(layout);
+}
+
+// A block of the panel: its title close above what it names, the blocks further apart.
+template <typename Title, typename Body>
+QVBoxLayout* titled(Title* title, Body* body)
+{
+    auto* block = new QVBoxLayout;
+    block->setSpacing(3);
+    addTo(block, title);
+    addTo(block, body);
+    return block;
 }
 
 // The methods in the order their grid is read, by columns, which is the order the focus
@@ -176,9 +214,18 @@ RequestPanel::RequestPanel(MyHomePageState& state, QWidget* parent)
     , m_enlargeIcon(icons::glyph(icons::Glyph::enlarge, theme::primary))
     , m_shrinkIcon(icons::glyph(icons::Glyph::shrink, theme::primary))
 {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(12, 12, 12, 12);
-    column->setSpacing(6);
+    // The controls keep their usable heights; a window too low for all of them scrolls the
+    // panel instead of squeezing them over one another.
+    auto* content = new QWidget;
+    content->setObjectName(u"requestPanelContent"_qs);
+    auto* scroller = new FitOrScrollArea(content, this);
+    scroller->setObjectName(u"requestPanelScrollArea"_qs);
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->addWidget(scroller);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(12, 10, 12, 10);
+    column->setSpacing(8);
 
     // 1. The two big buttons, half the width each.
     m_generateButton->setObjectName(u"generateButton"_qs);
@@ -193,7 +240,7 @@ RequestPanel::RequestPanel(MyHomePageState& state, QWidget* parent)
         buttonRow->addWidget(button, 1);
     }
     column->addLayout(buttonRow);
-    // What the ticked files will cost, under the button that sends them.
+    // What the ticked files will cost in the chosen send mode, on the line of its title.
     m_selectionBudgetLabel->setObjectName(u"selectionBudgetLabel"_qs);
     m_selectionBudgetLabel->setFont(pixelFont(m_selectionBudgetLabel->font(), 12));
     QPalette budgetPalette = m_selectionBudgetLabel->palette();
@@ -216,11 +263,6 @@ RequestPanel::RequestPanel(MyHomePageState& state, QWidget* parent)
     const int budgetLine = m_selectionBudgetLabel->fontMetrics().height() + 4;
     m_selectionBudgetLabel->setFixedHeight(budgetLine);
     m_skippedFilesLink->setFixedHeight(budgetLine);
-    auto* budgetRow = new QHBoxLayout;
-    budgetRow->setSpacing(8);
-    budgetRow->addWidget(m_selectionBudgetLabel, 1);
-    budgetRow->addWidget(m_skippedFilesLink);
-    column->addLayout(budgetRow);
     m_spinner->setStartValue(0);
     m_spinner->setEndValue(360);
     m_spinner->setDuration(900);
@@ -231,7 +273,12 @@ RequestPanel::RequestPanel(MyHomePageState& state, QWidget* parent)
     });
 
     // 2. The send mode; the rules button follows the second option's label.
-    column->addWidget(sectionLabel(u"发送方式:"_qs, this));
+    auto* sendTitle = new QHBoxLayout;
+    sendTitle->setSpacing(8);
+    sendTitle->addWidget(sectionLabel(u"发送方式:"_qs, this));
+    sendTitle->addStretch(1);
+    sendTitle->addWidget(m_selectionBudgetLabel);
+    sendTitle->addWidget(m_skippedFilesLink);
     m_rulesButton->setObjectName(u"rulesButton"_qs);
     m_rulesButton->setToolTip(u"配置脱敏规则"_qs);
     m_rulesButton->setIcon(icons::glyph(icons::Glyph::settings, theme::primary, 18));
@@ -242,22 +289,21 @@ RequestPanel::RequestPanel(MyHomePageState& state, QWidget* parent)
     m_rulesButton->setSizePolicy(keepRoom);
     m_sendOptions[modeIndex(SendMode::compressedAndAnonymized)]->addAfterLabel(m_rulesButton);
     auto* sendRow = new QHBoxLayout;
+    sendRow->setSpacing(6);
     for (SendModeOption* option : m_sendOptions)
         sendRow->addWidget(option, 1);
-    column->addLayout(sendRow);
+    column->addLayout(titled(sendTitle, sendRow));
 
     // 3. The generation method, read by columns.
-    column->addWidget(sectionLabel(u"生成结果的方法:"_qs, this));
     auto* methodGrid = new QGridLayout;
     methodGrid->setHorizontalSpacing(10);
     methodGrid->setVerticalSpacing(4);
     methodGrid->setColumnStretch(0, 1);
     methodGrid->setColumnStretch(1, 1);
-    column->addLayout(methodGrid);
+    column->addLayout(titled(sectionLabel(u"生成结果的方法:"_qs, this), methodGrid));
 
     // After the method: what to do with the model's answer once it comes back.
-    column->addWidget(sectionLabel(u"大模型的回答:"_qs, this));
-    column->addWidget(new AnswerTools(state, this));
+    column->addLayout(titled(sectionLabel(u"大模型的回答:"_qs, this), new AnswerTools(state, this)));
 
     // 4. The project introduction, three lines high.
     m_introField->setObjectName(u"projectIntroTextEdit"_qs);
@@ -291,6 +337,12 @@ RequestPanel::RequestPanel(MyHomePageState& state, QWidget* parent)
     m_cornerButton->setStyleSheet(u"QToolButton { border: none; border-radius: 16px; background: #ECEFF1; }"
                                   "QToolButton:hover { background: #CFD8DC; }"_qs);
     showTooltipsAbove(m_cornerButton);
+    // However low the window, three lines of the question show whole above the button's
+    // margin, with the thicker frame of the focused field.
+    m_questionField->ensurePolished();
+    m_questionField->setMinimumHeight(
+        linesHeight(m_questionField->font(), state.promptTextController->documentMargin(), 3, questionLineHeight)
+        + 2 * (m_questionField->frameWidth() + 1) + cornerBottomMargin);
     column->addWidget(m_questionField, 1);
 
     connect(m_generateButton, &QPushButton::clicked, this, [this] { m_state._generateAndSavePrompt(); });

@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QHelpEvent>
+#include <QImage>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
@@ -307,6 +308,144 @@ private Q_SLOTS:
             const qsizetype found = names.indexOf(name);
             QVERIFY2(found > at, qPrintable(name + u" in "_qs + names.join(u' ')));
             at = found;
+        }
+    }
+
+    // At every size from the smallest up, with no screenshot, one or five, and messages
+    // showing: every control is whole inside the window and over no other, keeps at least the
+    // height it needs, the two text fields show three lines without scrolling, the enlarge
+    // button stays off the question's scroll bar, and the messages cover no field. A window
+    // too low for the middle panel scrolls it; a large one shows it all at once.
+    void everySizeFitsWithoutOverlap_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("thumbnails");
+        QTest::addColumn<bool>("mayScroll");
+        for (const QSize size : {QSize(900, 500), QSize(1000, 600), QSize(1366, 768), QSize(1920, 1080)}) {
+            for (const int thumbnails : {0, 1, 5}) {
+                const QByteArray name = QByteArray::number(size.width()) + 'x' + QByteArray::number(size.height())
+                    + ", " + QByteArray::number(thumbnails) + " thumbnails";
+                QTest::newRow(name.constData()) << size << thumbnails << (size.height() < 700);
+            }
+        }
+    }
+    void everySizeFitsWithoutOverlap()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, thumbnails);
+        QFETCH(bool, mayScroll);
+        Window window;
+        QStringList shots;
+        for (int i = 0; i < thumbnails; ++i) {
+            shots.append(window.config.filePath(u"screenshot_%1.png"_qs.arg(i)));
+            QImage image(120, 80, QImage::Format_RGB32);
+            image.fill(QColor::fromHsv(i * 60, 160, 220));
+            QVERIFY(image.save(shots.constLast()));
+        }
+        window.state.setState([&] {
+            window.state.isLoggedIn = true;
+            window.state.sendMode = SendMode::compressedAndAnonymized;
+            window.state.initialDirectoryPath = window.config.path();
+            window.state.currentDirectoryPath = window.config.path();
+            window.state.selectedFilePaths.insert(window.config.filePath(u"a.c"_qs));
+            window.state.screenshotPaths = shots;
+        });
+        window.page.resize(size);
+        window.platform.showMessage(u"提示词已生成并保存: prompt_20240315_142507.txt"_qs, MessageTone::standard, 4s);
+        auto* question = window.find<QTextEdit>(u"promptTextEdit"_qs);
+        auto* intro = window.find<QTextEdit>(u"projectIntroTextEdit"_qs);
+        window.state.promptTextController->setPlainText(u"第一行\n第二行\n第三行"_qs);
+        window.state.projectIntroController->setPlainText(u"第一行\n第二行\n第三行"_qs);
+        TestWorkspace::settle();
+        QCOMPARE(window.page.size(), size);
+
+        const auto placed
+            = [&](const QWidget* widget) { return QRect(widget->mapTo(&window.page, QPoint()), widget->size()); };
+        const auto nameOf = [&](const QWidget* widget) -> QString {
+            const QRect at = placed(widget);
+            return widget->objectName() + u'/' + QString::fromUtf8(widget->metaObject()->className()) + u" at "
+                + QString::number(at.x()) + u',' + QString::number(at.y()) + u' ' + QString::number(at.width()) + u'x'
+                + QString::number(at.height());
+        };
+        const auto isViewport = [](const QWidget* widget) {
+            auto* area = qobject_cast<const QAbstractScrollArea*>(widget->parentWidget());
+            return area && area->viewport() == widget;
+        };
+        // What is on screen of a widget: a scrolled panel shows part of its content.
+        const auto shown = [&](const QWidget* widget) {
+            QRect rect = placed(widget);
+            for (const QWidget* up = widget->parentWidget(); up; up = up->parentWidget()) {
+                if (isViewport(up))
+                    rect &= placed(up);
+            }
+            return rect;
+        };
+        QList<QWidget*> controls;
+        for (QWidget* widget : window.page.findChildren<QWidget*>()) {
+            const bool control = qobject_cast<QAbstractButton*>(widget) || qobject_cast<QLabel*>(widget)
+                || qobject_cast<ElidedLabel*>(widget) || qobject_cast<QAbstractScrollArea*>(widget)
+                || qobject_cast<QLineEdit*>(widget) || widget->objectName() == u"thumbnailBox"_qs;
+            if (control && widget->isVisible())
+                controls.append(widget);
+        }
+        QStringList faults;
+        for (qsizetype i = 0; i < controls.size(); ++i) {
+            const QWidget* a = controls[i];
+            // Whole inside every widget that holds it up to the window, or up to the panel it
+            // scrolls in: nothing is cut off.
+            for (const QWidget* up = a->parentWidget(); up && !isViewport(up); up = up->parentWidget()) {
+                if (!placed(up).contains(placed(a)))
+                    faults.append(nameOf(a) + u" outside "_qs + nameOf(up));
+            }
+            // As high as it asks to be at the least: no squeezed button or label. The parts of
+            // a line edit are its own.
+            const QSize least = a->minimumSizeHint();
+            if (least.isValid() && !qobject_cast<const QAbstractScrollArea*>(a)
+                && a->minimumHeight() != a->maximumHeight() && !qobject_cast<const QLineEdit*>(a->parentWidget())
+                && a->height() < least.height())
+                faults.append(nameOf(a) + u" lower than "_qs + QString::number(least.height()));
+            for (qsizetype j = i + 1; j < controls.size(); ++j) {
+                const QWidget* b = controls[j];
+                if (!a->isAncestorOf(b) && !b->isAncestorOf(a) && shown(a).intersects(shown(b)))
+                    faults.append(nameOf(a) + u" over "_qs + nameOf(b));
+            }
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+        auto* panelArea = window.find<QAbstractScrollArea>(u"requestPanelScrollArea"_qs);
+        QVERIFY(panelArea);
+        QScrollBar* panelBar = panelArea->verticalScrollBar();
+        if (!mayScroll)
+            QVERIFY(!panelBar->isVisible());
+
+        // Three lines of each text field show without scrolling, also in the thicker frame
+        // of the focused field.
+        QApplication::setActiveWindow(&window.page);
+        for (QTextEdit* field : {intro, question}) {
+            field->setFocus(Qt::OtherFocusReason);
+            QTRY_VERIFY(field->hasFocus());
+            QCOMPARE(field->verticalScrollBar()->maximum(), 0);
+        }
+        // A long question scrolls, and the enlarge button stays off its scroll bar.
+        QString longQuestion;
+        for (int line = 0; line < 40; ++line)
+            longQuestion += u"问题的第 %1 行\n"_qs.arg(line);
+        window.state.promptTextController->setPlainText(longQuestion);
+        TestWorkspace::settle();
+        QVERIFY(question->verticalScrollBar()->isVisible());
+        auto* corner = window.find<QWidget>(u"enlargeShrinkButton"_qs);
+        QVERIFY(corner->isVisible());
+        QVERIFY(placed(question).contains(placed(corner)));
+        QVERIFY2(!placed(corner).intersects(placed(question->verticalScrollBar())), qPrintable(nameOf(corner)));
+        // At the end of the middle panel, the question is on screen whole.
+        panelBar->setValue(panelBar->maximum());
+        QCOMPARE(shown(question), placed(question));
+
+        // The message takes its room below the panels: no field lies under it.
+        MessageBar* bar = window.page.messageBar();
+        QVERIFY(bar->isVisible());
+        for (const QWidget* field : std::as_const(controls)) {
+            if (qobject_cast<const QAbstractScrollArea*>(field) || qobject_cast<const QLineEdit*>(field))
+                QVERIFY2(!placed(bar).intersects(shown(field)), qPrintable(nameOf(field)));
         }
     }
 
