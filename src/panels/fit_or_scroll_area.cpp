@@ -24,11 +24,6 @@ FitOrScrollArea::FitOrScrollArea(QWidget* content, QWidget* parent)
     content->installEventFilter(this);
 }
 
-bool FitOrScrollArea::scrolls() const
-{
-    return verticalScrollBar()->isVisibleTo(this);
-}
-
 int FitOrScrollArea::neededHeight(int width) const
 {
     const QWidget* content = widget();
@@ -48,13 +43,13 @@ void FitOrScrollArea::fit()
     const bool scroll = neededHeight(room.width()) > room.height();
     setVerticalScrollBarPolicy(scroll ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     const int bar = scroll ? verticalScrollBar()->sizeHint().width() : 0;
-    // The bar takes its width from the content's right margin, as far as that goes, so that
-    // the controls keep their width and nothing moves sideways when it comes or goes.
+    // The bar takes its width from the content's right margin, all but a small gap, so that
+    // the controls keep their width and hardly move sideways when it comes or goes.
     if (QLayout* layout = content->layout()) {
         QMargins margins = layout->contentsMargins();
         if (m_rightMargin < 0)
             m_rightMargin = margins.right();
-        margins.setRight(qMax(0, m_rightMargin - bar));
+        margins.setRight(qMax(qMin(m_rightMargin, 4), m_rightMargin - bar));
         if (margins != layout->contentsMargins())
             layout->setContentsMargins(margins);
     }

@@ -14,9 +14,6 @@ class FitOrScrollArea : public QScrollArea
 public:
     FitOrScrollArea(QWidget* content, QWidget* parent);
 
-    // Whether the content is taller than the view at the moment.
-    bool scrolls() const;
-
 protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
