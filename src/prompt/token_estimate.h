@@ -70,6 +70,32 @@ struct TokenFeatures
 // sources, data, prose in many languages, emoji and encoded data (bench/tokens/).
 qint64 estimatedTokens(const TokenFeatures& features);
 
+// Where the cut of a text stands between two pieces of input: the features so far, the piece
+// being read and what it has been so far.
+struct TokenCutState
+{
+    enum class Piece : quint8 { none, word, digits, punctuation, space };
+
+    TokenFeatures counts;
+    Piece piece = Piece::none;
+    qint64 length = 0; // of the piece, in characters
+    qint64 capitals = 0; // of the word
+    quint8 wordScript = 0; // the script of the word's first letter
+    bool wordAscii = true;
+    quint8 wordLead = 0; // what stood before the word: a blank, a punctuation character, else
+    bool lastSmall = false; // the last letter was a small one: a capital now starts a word
+    char32_t firstCharacter = 0;
+    bool repeated = true; // the piece is one ASCII character repeated
+    bool lineBreak = false; // a white-space run holds a line break
+    bool breakJoinsPunctuation = false; // the run began with a line break right after punctuation
+    bool breakAfterBlank = false; // a line break after a blank: a piece of its own
+    qint64 blanksAfterBreak = 0;
+    bool punctuationAfterBlank = false; // a punctuation run takes the blank before it
+    // Bytes of a character that the piece given so far cut.
+    unsigned char pending[4] = {};
+    int pendingCount = 0;
+};
+
 // Estimates the tokens of UTF-8 text given in pieces, cut anywhere (inside a character too):
 // the result is the same as for the whole text at once. With no allocation; a byte that is not
 // part of valid UTF-8 counts on its own.
@@ -83,35 +109,8 @@ public:
     TokenFeatures features() const;
     qint64 tokens() const { return estimatedTokens(features()); }
 
-    enum class Piece : quint8 { none, word, digits, punctuation, space };
-
 private:
-    void addText(QByteArrayView utf8);
-    void addCharacter(char32_t character, quint8 kind);
-    // `leadsWord`: a word follows, which a lone punctuation character joins.
-    void endPiece(bool leadsWord = false);
-    void endWord();
-    void endAsciiWord();
-
-    TokenFeatures m_counts;
-    // The piece being read: kind, length in characters, and what it has been so far.
-    Piece m_piece = Piece::none;
-    qint64 m_length = 0;
-    qint64 m_capitals = 0; // of the word
-    quint8 m_wordScript = 0; // the script of the word's first letter
-    bool m_wordAscii = true;
-    quint8 m_wordLead = 0; // what stood before the word: a blank, a punctuation character, else
-    bool m_lastSmall = false; // the last letter was a small one: a capital now starts a word
-    char32_t m_firstCharacter = 0;
-    bool m_repeated = true; // the piece is one ASCII character repeated
-    bool m_lineBreak = false; // a white-space run holds a line break
-    bool m_breakJoinsPunctuation = false; // the run began with a line break right after punctuation
-    bool m_breakAfterBlank = false; // a line break after a blank: a piece of its own
-    qint64 m_blanksAfterBreak = 0;
-    bool m_punctuationAfterBlank = false; // a punctuation run takes the blank before it
-    // Bytes of a character that the piece given so far cut.
-    unsigned char m_pending[4] = {};
-    int m_pendingCount = 0;
+    TokenCutState m_state;
 };
 
 qint64 estimateTokens(QByteArrayView utf8);

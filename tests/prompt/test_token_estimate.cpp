@@ -78,6 +78,11 @@ private slots:
         QTest::newRow("one letter repeated costs by that letter's longest token")
             << QByteArray(800, 'a') + ' ' + QByteArray(6, 'z') + ' ' + QByteArray(64, '-')
             << Counts{{u"repeatedLetterTokens"_qs, 100 + 3}, {u"repeatedPunctuationTokens"_qs, 1}};
+        // Runs of control characters are costed by their repeats too: each is a token of its own,
+        // NUL one for two.
+        QTest::newRow("runs of control characters") << QByteArray("a\x01\x01\x01\x01\x01\x01"
+                                                                  "b")
+                + QByteArray(8, '\0') << Counts{{u"gluedWords"_qs, 2}, {u"repeatedPunctuationTokens"_qs, 6 + 4}};
         QTest::newRow("scripts") << QByteArray("Привет мир іде Γειά שלום 안녕 日本語とかな ภาษา")
                                  << Counts{{u"cyrillicLetters"_qs, 12},    {u"cyrillicWords"_qs, 3},
                                            {u"rareCyrillicLetters"_qs, 1}, {u"greekLetters"_qs, 4},

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "prompt/token_estimate.h"
+
+#include <QtGlobal>
+
+// What the cut of a text for the token estimate knows of a character: the piece it belongs to,
+// and for a letter its script and case. Shared by the estimate's readers.
+namespace tavrin::token_cut {
+
+using F = TokenFeatures;
+
+enum Kind : quint8 {
+    small, // ASCII a-z
+    capital, // ASCII A-Z
+    digit,
+    blank, // white space other than a line break
+    lineBreak, // CR, LF
+    punctuation, // ASCII punctuation and controls
+    latin,
+    greek,
+    cyrillic,
+    hebrew,
+    arabic,
+    indic,
+    thai,
+    hangul,
+    kana,
+    han,
+    otherLetter,
+    mark, // joins the letter before it
+    wideSymbol,
+    astralSymbol,
+    joiner,
+    invalid,
+};
+constexpr quint8 kindMask = 0x1F;
+constexpr quint8 smallFlag = 0x40; // a small letter outside ASCII
+constexpr quint8 capitalFlag = 0x80; // a capital outside ASCII
+
+constexpr bool isLetterKind(quint8 kind)
+{
+    return kind <= capital || (kind >= latin && kind <= mark);
+}
+
+// The letters and words features of each script, from `latin` on.
+constexpr F::Feature scriptLetters[]
+    = {F::latinLetters, F::greekLetters,  F::cyrillicLetters, F::hebrewLetters, F::arabicLetters, F::indicLetters,
+       F::thaiLetters,  F::hangulLetters, F::kanaLetters,     F::hanLetters,    F::otherLetters,  F::otherLetters};
+constexpr F::Feature scriptWords[]
+    = {F::latinWords, F::greekWords,  F::cyrillicWords, F::hebrewWords, F::arabicWords, F::indicWords,
+       F::thaiWords,  F::hangulWords, F::cjkWords,      F::cjkWords,    F::otherWords,  F::otherWords};
+
+constexpr quint8 asciiKindOf(char32_t c)
+{
+    if (c >= 'a' && c <= 'z')
+        return small;
+    if (c >= 'A' && c <= 'Z')
+        return capital;
+    if (c >= '0' && c <= '9')
+        return digit;
+    if (c == '\n' || c == '\r')
+        return lineBreak;
+    if (c == ' ' || c == '\t' || c == '\v' || c == '\f')
+        return blank;
+    return punctuation;
+}
+
+struct AsciiKinds
+{
+    quint8 kinds[0x80];
+    constexpr AsciiKinds()
+        : kinds()
+    {
+        for (char32_t c = 0; c < 0x80; ++c)
+            kinds[c] = asciiKindOf(c);
+    }
+};
+inline constexpr AsciiKinds asciiKinds;
+
+// The kinds of the Basic Multilingual Plane, 0x10000 of them, looked up once: the text's
+// characters are nearly all there, and a table read is far cheaper than Unicode's properties.
+const quint8* basicPlaneKinds();
+// The kind of any character, for those past the Basic Multilingual Plane.
+quint8 kindOf(char32_t c);
+
+inline quint8 kindOfCharacter(const quint8* planeKinds, char32_t c)
+{
+    return c < 0x10000 ? planeKinds[c] : kindOf(c);
+}
+
+// The tokens of a run of one ASCII character that is this long: about its length divided by
+// the longest token o200k_base has for such a run.
+qint64 repeatTokens(char32_t character, qint64 length);
+
+// A word or a punctuation run this long, of one character, is costed by its repeats.
+constexpr qint64 shortestRepeat = 6;
+
+// What stood before a word.
+enum Lead : quint8 { spacedLead, punctuationLead, gluedLead };
+
+} // namespace tavrin::token_cut
