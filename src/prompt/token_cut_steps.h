@@ -11,18 +11,22 @@ namespace tavrin::token_cut {
 
 using Piece = TokenCutState::Piece;
 
-[[gnu::always_inline]] inline void endAsciiWord(TokenCutState& s)
+// What a word costs by what stood before it, by `Lead`.
+constexpr F::Feature leadWords[] = {F::spacedWords, F::ledWords, F::gluedWords};
+
+// Without a branch on the lead, which the text makes a guess at best.
+[[gnu::always_inline]] inline void endAsciiWord(TokenFeatures& counts, quint8 lead, qint64 length)
 {
-    auto& v = s.counts.values;
-    if (s.wordLead == spacedLead) {
-        v[F::spacedWords] += 1;
-        v[F::spacedLettersPast7] += std::max<qint64>(0, s.length - 7);
-    } else {
-        v[s.wordLead == punctuationLead ? F::ledWords : F::gluedWords] += 1;
-        v[F::joinedLettersPast3] += std::max<qint64>(0, s.length - 3);
-        v[F::joinedLettersPast7] += std::max<qint64>(0, s.length - 7);
-        v[F::joinedLettersPast12] += std::max<qint64>(0, s.length - 12);
-    }
+    auto& v = counts.values;
+    const bool spaced = lead == spacedLead;
+    const qint64 past3 = std::max<qint64>(0, length - 3);
+    const qint64 past7 = std::max<qint64>(0, length - 7);
+    const qint64 past12 = std::max<qint64>(0, length - 12);
+    v[leadWords[lead]] += 1;
+    v[F::spacedLettersPast7] += spaced ? past7 : 0;
+    v[F::joinedLettersPast3] += spaced ? 0 : past3;
+    v[F::joinedLettersPast7] += spaced ? 0 : past7;
+    v[F::joinedLettersPast12] += spaced ? 0 : past12;
 }
 
 [[gnu::always_inline]] inline void endWord(TokenCutState& s)
@@ -39,7 +43,7 @@ using Piece = TokenCutState::Piece;
             v[F::capitalLetters] -= s.length;
             v[F::allCapitalLetters] += s.length;
         }
-        endAsciiWord(s);
+        endAsciiWord(s.counts, s.wordLead, s.length);
     }
 }
 
@@ -73,14 +77,11 @@ using Piece = TokenCutState::Piece;
     s.piece = Piece::none;
 }
 
-// A word begins with `first`, of kind `kind` (no case flags).
-[[gnu::always_inline]] inline void startWord(TokenCutState& s, char32_t first, quint8 kind)
+// The steps that begin a piece, once the piece before it has ended; what they are given
+// depends on that piece.
+[[gnu::always_inline]] inline void beginWord(TokenCutState& s, quint8 lead, char32_t first, quint8 kind)
 {
-    // A lone punctuation character that did not take a blank before it leads the word.
-    const bool lead = s.piece == Piece::punctuation && s.length == 1 && !s.punctuationAfterBlank;
-    const quint8 wordLead = lead ? punctuationLead : s.piece == Piece::space ? spacedLead : gluedLead;
-    endPiece(s, lead);
-    s.wordLead = wordLead;
+    s.wordLead = lead;
     s.piece = Piece::word;
     s.length = 0;
     s.wordAscii = kind <= capital;
@@ -90,35 +91,62 @@ using Piece = TokenCutState::Piece;
     s.capitals = 0;
 }
 
-[[gnu::always_inline]] inline void startDigits(TokenCutState& s)
+[[gnu::always_inline]] inline void beginDigits(TokenCutState& s)
 {
-    // A space before digits stays a piece of its own.
-    if (s.piece == Piece::space && s.blanksAfterBreak > 0)
-        ++s.counts.values[F::spacedDigits];
-    endPiece(s);
     s.piece = Piece::digits;
     s.length = 0;
 }
 
-[[gnu::always_inline]] inline void startSpace(TokenCutState& s, bool withLineBreak)
+[[gnu::always_inline]] inline void beginSpace(TokenCutState& s, bool breakJoinsPunctuation)
 {
-    s.breakJoinsPunctuation = s.piece == Piece::punctuation && withLineBreak;
-    endPiece(s);
+    s.breakJoinsPunctuation = breakJoinsPunctuation;
     s.piece = Piece::space;
     s.lineBreak = false;
     s.breakAfterBlank = false;
     s.blanksAfterBreak = 0;
 }
 
-[[gnu::always_inline]] inline void startPunctuation(TokenCutState& s, char32_t first, bool ascii)
+[[gnu::always_inline]] inline void beginPunctuation(TokenCutState& s, bool afterBlank, char32_t first, bool ascii)
 {
-    // One blank before punctuation goes with it (" =").
-    s.punctuationAfterBlank = s.piece == Piece::space && s.blanksAfterBreak > 0;
-    endPiece(s);
+    s.punctuationAfterBlank = afterBlank;
     s.piece = Piece::punctuation;
     s.length = 0;
     s.firstCharacter = first;
     s.repeated = ascii;
+}
+
+// A word begins with `first`, of kind `kind` (no case flags).
+[[gnu::always_inline]] inline void startWord(TokenCutState& s, char32_t first, quint8 kind)
+{
+    // A lone punctuation character that did not take a blank before it leads the word.
+    const bool lead = s.piece == Piece::punctuation && s.length == 1 && !s.punctuationAfterBlank;
+    const quint8 wordLead = lead ? punctuationLead : s.piece == Piece::space ? spacedLead : gluedLead;
+    endPiece(s, lead);
+    beginWord(s, wordLead, first, kind);
+}
+
+[[gnu::always_inline]] inline void startDigits(TokenCutState& s)
+{
+    // A space before digits stays a piece of its own.
+    if (s.piece == Piece::space && s.blanksAfterBreak > 0)
+        ++s.counts.values[F::spacedDigits];
+    endPiece(s);
+    beginDigits(s);
+}
+
+[[gnu::always_inline]] inline void startSpace(TokenCutState& s, bool withLineBreak)
+{
+    const bool joins = s.piece == Piece::punctuation && withLineBreak;
+    endPiece(s);
+    beginSpace(s, joins);
+}
+
+[[gnu::always_inline]] inline void startPunctuation(TokenCutState& s, char32_t first, bool ascii)
+{
+    // One blank before punctuation goes with it (" =").
+    const bool afterBlank = s.piece == Piece::space && s.blanksAfterBreak > 0;
+    endPiece(s);
+    beginPunctuation(s, afterBlank, first, ascii);
 }
 
 [[gnu::always_inline]] inline void addLineBreaks(TokenCutState& s)

@@ -1,7 +1,6 @@
 #include "prompt/token_estimate.h"
 
-#include "prompt/token_block_masks.h"
-#include "prompt/token_cut_steps.h"
+#include "prompt/token_block_pieces.h"
 
 #include <bit>
 #include <cstring>
@@ -44,20 +43,6 @@ char32_t decode(const unsigned char* bytes, int length)
     }
 }
 
-// The bits from `from` up to `to`, 0 <= from <= to <= 64.
-constexpr std::uint64_t bitsBetween(int from, int to)
-{
-    const auto below = [](int n) { return n >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << n) - 1; };
-    return below(to) & ~below(from);
-}
-
-// Every bit from `from` up to `to` is set in `mask`.
-constexpr bool allSet(std::uint64_t mask, int from, int to)
-{
-    const std::uint64_t bits = bitsBetween(from, to);
-    return (mask & bits) == bits;
-}
-
 // Reads on from the pieces of input before: a character they cut is finished first.
 class Reader
 {
@@ -74,7 +59,7 @@ public:
     {
         qsizetype at = finishPending();
         while (at < m_size)
-            at += readBlock(at);
+            at = readBlock(at);
     }
 
 private:
@@ -102,8 +87,9 @@ private:
         return at;
     }
 
-    // Reads the 64 bytes from `at` on, or what is left; returns how far it read, which is
-    // further when a character goes on past them.
+    // Reads the 64 bytes from `at` on, or what is left; returns where the next block begins:
+    // past them, or further when a character goes on past them, or two bytes before a piece
+    // that goes on into the next block and is counted there.
     qsizetype readBlock(qsizetype at)
     {
         const int count = int(std::min<qsizetype>(blockBytes, m_size - at));
@@ -118,59 +104,104 @@ private:
             bytes = edge + 1;
         }
         const BlockMasks m = classifyBlock(bytes, bitsBetween(0, count));
-        const std::uint64_t smalls = m.letters & ~m.capitals;
-        int p = 0;
+        const std::uint64_t highOrEnd = m.high | ~bitsBetween(0, count);
+        // Between two pieces, the two bytes before the next are the ones before it.
+        int p = m_between ? 2 : 0;
         while (p < count) {
-            const unsigned char byte = bytes[p];
-            if (byte >= 0x80) {
+            if (bitAt(m.high, p)) {
                 p = int(readCharacter(at + p) - at);
                 continue;
             }
-            switch (asciiKinds.kinds[byte]) {
-            case small:
-            case capital: {
-                const int end = p + std::countr_one(m.letters >> p);
-                // Where a capital follows a small letter, a word of its own begins.
-                std::uint64_t splits = m.capitals & (smalls << 1) & bitsBetween(p + 1, end);
-                for (int from = p;;) {
-                    const int to = splits ? std::countr_zero(splits) : end;
-                    // No capital follows a small letter before `to`: the capitals come first.
-                    const int capitals = std::min(to - from, std::countr_one(m.capitals >> from));
-                    addAsciiLetters(s, bytes[from], to - from, capitals, allSet(m.same, from + 1, to),
-                                    smalls >> (to - 1) & 1);
-                    if (to == end)
-                        break;
-                    splits &= splits - 1;
-                    from = to;
-                }
-                p = end;
-                break;
+            const int to = std::min(count, p + std::countr_zero(highOrEnd >> p));
+            p = readAscii(m, bytes, m_between ? 0 : p, p, to, to == count && at + count < m_size);
+            if (m_between)
+                return at + p - 2;
+        }
+        return at + p;
+    }
+
+    // Reads the ASCII bytes from `p` up to `to`, which begin at `from`: the pieces wholly
+    // inside at once, the others a run at a time. `goesOn`: more ASCII may follow in the next
+    // block, which can then count the last piece; the cut is left between pieces.
+    int readAscii(const BlockMasks& m, const unsigned char* bytes, int from, int p, int to, bool goesOn)
+    {
+        // The pieces counted at once need the two bytes before them.
+        if (!m_between) {
+            while (p < to && p < from + 2)
+                p = readRun(m, bytes, p);
+        }
+        if (p < to) {
+            // The last piece may go on past the stretch.
+            const quint8 lastKind = asciiKinds.kinds[bytes[to - 1]];
+            const std::uint64_t group = lastKind <= capital ? m.letters
+                : lastKind == digit                         ? m.digits
+                : lastKind <= lineBreak                     ? m.blanks | m.lineBreaks
+                                                            : m.punctuation;
+            const int lastStart = to - std::countl_one(group << (64 - to));
+            if (lastStart > p && countPieces(s, m, bytes, p, lastStart)) {
+                m_between = goesOn;
+                if (goesOn)
+                    return lastStart;
+                beginPieceAt(s, m, bytes, lastStart);
+                p = lastStart;
+            } else if (m_between) {
+                beginPieceAt(s, m, bytes, p);
             }
-            case digit: {
-                const int end = p + std::countr_one(m.digits >> p);
-                addAsciiDigits(s, end - p);
-                p = end;
-                break;
-            }
-            case blank: {
-                const int end = p + std::countr_one(m.blanks >> p);
-                addBlanks(s, end - p);
-                p = end;
-                break;
-            }
-            case lineBreak:
-                addLineBreaks(s);
-                p += std::countr_one(m.lineBreaks >> p);
-                break;
-            default: {
-                const int end = p + std::countr_one(m.punctuation >> p);
-                addAsciiPunctuation(s, byte, end - p, allSet(m.same, p + 1, end));
-                p = end;
-                break;
-            }
+            m_between = false;
+        }
+        while (p < to)
+            p = readRun(m, bytes, p);
+        return p;
+    }
+
+    // Reads the run of one kind of ASCII byte at `p`, returns its end.
+    int readRun(const BlockMasks& m, const unsigned char* bytes, int p)
+    {
+        const unsigned char byte = bytes[p];
+        const std::uint64_t smalls = m.letters & ~m.capitals;
+        switch (asciiKinds.kinds[byte]) {
+        case small:
+        case capital: {
+            const int end = p + std::countr_one(m.letters >> p);
+            // Where a capital follows a small letter, a word of its own begins.
+            std::uint64_t splits = m.capitals & (smalls << 1) & bitsBetween(p + 1, end);
+            for (int from = p;;) {
+                const int to = splits ? std::countr_zero(splits) : end;
+                // No capital follows a small letter before `to`: the capitals come first.
+                const int capitals = std::min(to - from, std::countr_one(m.capitals >> from));
+                addAsciiLetters(s, bytes[from], to - from, capitals, allSet(m.same, from + 1, to),
+                                smalls >> (to - 1) & 1);
+                if (to == end)
+                    return end;
+                splits &= splits - 1;
+                from = to;
             }
         }
-        return p;
+        case digit: {
+            const int end = p + std::countr_one(m.digits >> p);
+            addAsciiDigits(s, end - p);
+            return end;
+        }
+        case blank:
+        case lineBreak:
+            // Blanks and line breaks, one piece.
+            while (p < blockBytes && bitAt(m.blanks | m.lineBreaks, p)) {
+                if (bitAt(m.blanks, p)) {
+                    const int end = p + std::countr_one(m.blanks >> p);
+                    addBlanks(s, end - p);
+                    p = end;
+                } else {
+                    addLineBreaks(s);
+                    p += std::countr_one(m.lineBreaks >> p);
+                }
+            }
+            return p;
+        default: {
+            const int end = p + std::countr_one(m.punctuation >> p);
+            addAsciiPunctuation(s, byte, end - p, allSet(m.same, p + 1, end));
+            return end;
+        }
+        }
     }
 
     // Reads the character outside ASCII at `at`, or a byte that begins none; returns where
@@ -203,6 +234,8 @@ private:
     const unsigned char* m_data;
     qsizetype m_size;
     const quint8* m_planeKinds;
+    // The pieces before have been counted at once, and the next is yet to begin.
+    bool m_between = false;
 };
 
 } // namespace

@@ -46,85 +46,25 @@ QString readerInPiecesOf(QByteArrayView text, QRandomGenerator& random)
     return describe(estimator.features());
 }
 
-// Bits of text that meet at piece boundaries in every way the cut tells apart.
-const QByteArray atoms[] = {
-    "a",
-    "z",
-    "Q",
-    "word",
-    "Word",
-    "WORD",
-    "camelCase",
-    "HTTPServer",
-    "x1",
-    "aaaaaaa",
-    "ZZZZZZZZZ",
-    "0",
-    "123",
-    "4567890",
-    " ",
-    "  ",
-    "\t",
-    "\v",
-    "\f",
-    "\n",
-    "\r\n",
-    "\r",
-    " \n",
-    "\n    ",
-    ";\n",
-    ".",
-    "(",
-    "=",
-    "+/",
-    "--------",
-    "========",
-    "//",
-    "\x01\x01\x01\x01\x01\x01\x01",
-    "\x7f\x7f\x7f\x7f\x7f\x7f",
-    QByteArray(7, '\0'),
-    "é",
-    "über",
-    "données",
-    "Ünïcödé",
-    "Привет",
-    "ЁЖЇ",
-    "Γειά",
-    "שלום",
-    "مرحبا",
-    "नमस्ते",
-    "ภาษา",
-    "안녕",
-    "日本語",
-    "かな",
-    "中文",
-    "，",
-    "。",
-    "\u00a0",
-    "\u3000",
-    "\u2028",
-    "\u0301",
-    "٣٤",
-    "²",
-    "😀",
-    "👍🏽",
-    "❤️",
-    "👨\u200d👩\u200d👧",
-    "🇨🇳",
-    "\xff",
-    "\xfe",
-    "\x80",
-    "\xc0\xaf",
-    "\xe0\x80\x80",
-    "\xed\xa0\x80",
-    "\xf4\x90\x80\x80",
-    "\xf5",
-    "\xe4\xb8",
-    "\xf0\x9f\x98",
-    "\xc3",
+// Bits of text that meet at piece boundaries in every way the cut tells apart: ASCII, and the
+// rest.
+// clang-format off
+const QByteArray asciiAtoms[] = {
+    "a", "z", "Q", "word", "Word", "WORD", "camelCase", "HTTPServer", "x1", "aaaaaaa", "ZZZZZZZZZ", "0", "123",
+    "4567890", " ", "  ", "\t", "\v", "\f", "\n", "\r\n", "\r", " \n", "\n    ", ";\n", ".", "(", "=", "+/",
+    "--------", "========", "//", "\x01\x01\x01\x01\x01\x01\x01", "\x7f\x7f\x7f\x7f\x7f\x7f", QByteArray(7, '\0'),
+    " = ", "();\r\n", "\t\t", "  \n  \n", "->", "{}", "~~~~~~~~", "_name", " 42", ",\n", "  ;",
 };
+const QByteArray otherAtoms[] = {
+    "é", "über", "données", "Ünïcödé", "Привет", "ЁЖЇ", "Γειά", "שלום", "مرحبا", "नमस्ते", "ภาษา", "안녕", "日本語",
+    "かな", "中文", "，", "。", "\u00a0", "\u3000", "\u2028", "\u0301", "٣٤", "²", "😀", "👍🏽", "❤️",
+    "👨\u200d👩\u200d👧", "🇨🇳", "\xff", "\xfe", "\x80", "\xc0\xaf", "\xe0\x80\x80", "\xed\xa0\x80",
+    "\xf4\x90\x80\x80", "\xf5", "\xe4\xb8", "\xf0\x9f\x98", "\xc3",
+};
+// clang-format on
 
-QByteArray randomText(QRandomGenerator& random, int atomsCount)
+// `otherShare` in 100 of the atoms are not ASCII.
+QByteArray randomText(QRandomGenerator& random, int atomsCount, int otherShare)
 {
     QByteArray text;
     for (int i = 0; i < atomsCount; ++i) {
@@ -132,8 +72,10 @@ QByteArray randomText(QRandomGenerator& random, int atomsCount)
             // A long run of one byte, often longer than a block of 64.
             const char bytes[] = "aZ-= \n9.\xe4";
             text += QByteArray(random.bounded(1, 200), bytes[random.bounded(int(sizeof bytes - 1))]);
+        } else if (random.bounded(100) < otherShare) {
+            text += otherAtoms[random.bounded(int(std::size(otherAtoms)))];
         } else {
-            text += atoms[random.bounded(int(std::size(atoms)))];
+            text += asciiAtoms[random.bounded(int(std::size(asciiAtoms)))];
         }
     }
     return text;
@@ -194,12 +136,13 @@ private slots:
         QCOMPARE(readerInPiecesOf(text, random), referenceOf(text));
     }
 
-    // Random texts of the atoms above, every length up to a few blocks: whole and in pieces.
+    // Random texts of the atoms above, every length up to a few blocks, some nearly all ASCII
+    // and some half of other characters: whole and in pieces.
     void equalsThePlainStepOnRandomTexts()
     {
         QRandomGenerator random(20261218);
         for (int round = 0; round < 4000; ++round) {
-            const QByteArray text = randomText(random, random.bounded(0, 120));
+            const QByteArray text = randomText(random, random.bounded(0, 120), round % 2 ? 50 : 3);
             const QString expected = referenceOf(text);
             const QString whole = readerOf(text);
             const QString pieces = readerInPiecesOf(text, random);
