@@ -2,6 +2,7 @@
 """Holds Tavrin's token estimate against two real byte-pair tokenizers.
 
     python3 bench/tokens/calibrate.py --build build/bench [--fit] [--work /tmp/tavrin-tokens]
+                                      [--baseline OTHER_BUILD] [--runs 3]
 
 1. Builds a corpus of many kinds (bench/tokens/corpus.py) from files of this machine and texts
    generated with fixed seeds: C headers and sources, Python, JSON, shell, Markdown in English
@@ -12,23 +13,32 @@
    repository) and counts every file with its o200k_base and cl100k_base ranks
    (count_tokens.js).
 3. Asks bench_token_estimate for the estimate of every file and prints, per kind and half, the
-   estimate's error against each tokenizer; then times the estimate on 55 MB.
+   estimate's error against each tokenizer.
+4. Times the estimate on about 55 MB of two texts: the held-out synthetic project that
+   bench/speed_table.py times the prompt on (made here the same way, under --work), and the
+   C headers, Russian and Chinese Markdown of the calibration half, repeated, where most
+   characters are outside ASCII. Beside it: cat of the same files, one plain pass over the bytes
+   in the same program, and with --baseline another build's estimate (run in turns with this
+   one, so that both see the same load). Medians of --runs turns of 5 runs each.
 With --fit it also prints the weights that a non-negative least-squares fit on the calibration
 half gives (every kind weighing alike, and a gentle pull toward plain values), in the form of
-the table in src/prompt/token_estimate.cpp, and the table the fitted weights would give.
+the table in src/prompt/token_weights.cpp, and the table the fitted weights would give.
 """
 
 import argparse
 import json
 import os
+import statistics
 import subprocess
 import sys
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-import corpus  # noqa: E402
-
 HERE = Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE))
+sys.path.insert(0, str(HERE.parent))
+import corpus  # noqa: E402
+import run_benchmarks as rb  # noqa: E402  cat's timing, the window's selection of text files
+import speed_table  # noqa: E402  the held-out synthetic project
 
 # A plain value for each weight, which the fit leans to where the corpus says little, and the
 # features whose cost the pieces fix (one token each) leaned to harder.
@@ -57,6 +67,45 @@ def bench_program(build):
     if program is None:
         sys.exit(f"bench_token_estimate is not built in {build} (configure with -DTAVRIN_BUILD_BENCH=ON)")
     return str(program)
+
+
+def speed_texts(listing, work):
+    """{label: files}, each about 55 MB: the synthetic project as it is, the mix repeated."""
+    project = Path(work, "speed", "heldout")
+    speed_table.make_synth(project)
+    calibration = listing["calibration"]
+    mix = calibration["C headers"] + calibration["Russian"] + calibration["Markdown, Chinese"]
+    size = sum(os.path.getsize(p) for p in mix)
+    return {"held-out synthetic project": speed_table.selection(project),
+            "C headers, Russian, Chinese Markdown": mix * (55_000_000 // size + 1)}
+
+
+def time_estimates(programs, files, runs):
+    """{program: (median ms of the estimate, median ms of the plain pass, bytes)}, in turns."""
+    medians = {program: ([], []) for program in programs}
+    rows = {}
+    for _ in range(runs):
+        for program in programs:
+            rows[program] = dict(table(program, "time", [*files, "--mb", "0", "--runs", "5"]))
+            medians[program][0].append(float(rows[program]["median_ms"]))
+            medians[program][1].append(float(rows[program]["plain_median_ms"]))
+    return {p: (statistics.median(e), statistics.median(f), int(rows[p]["bytes"])) for p, (e, f) in medians.items()}
+
+
+def report_speed(program, baseline, texts, work, runs):
+    print(f"\nspeed: medians of {runs} turns of 5 runs; the estimate in one program, on the bytes in memory; "
+          f"cat of the same files (wall, from the page cache); plain = one pass over the bytes")
+    head = f"{'text':38} {'MB':>5} {'cat ms':>8} {'estimate':>9} {'est/cat':>8} {'plain':>7}"
+    print(head + (f" {'baseline':>9} {'base/est':>9}" if baseline else ""))
+    for label, files in texts.items():
+        cat = rb.timed(["cat", *files], Path(work, "cat.out"), runs * 3)
+        times = time_estimates([program, baseline] if baseline else [program], files, runs)
+        estimate, plain, size = times[program]
+        line = (f"{label:38} {size / 1e6:5.1f} {cat.wall * 1e3:8.1f} {estimate:9.1f} {estimate / (cat.wall * 1e3):8.2f} "
+                f"{plain:7.1f}")
+        if baseline:
+            line += f" {times[baseline][0]:9.1f} {times[baseline][0] / estimate:9.2f}"
+        print(line)
 
 
 def table(program, command, paths):
@@ -123,9 +172,11 @@ def main():
     parser.add_argument("--build", required=True, help="a build with TAVRIN_BUILD_BENCH=ON")
     parser.add_argument("--work", default="/tmp/tavrin-tokens", help="the corpus goes here")
     parser.add_argument("--fit", action="store_true", help="also fit and print the weights")
-    parser.add_argument("--mb", type=int, default=55)
+    parser.add_argument("--baseline", help="another build with TAVRIN_BUILD_BENCH=ON, timed beside")
+    parser.add_argument("--runs", type=int, default=3, help="turns of the timing")
     args = parser.parse_args()
     program = bench_program(args.build)
+    baseline = bench_program(args.baseline) if args.baseline else None
 
     listing = corpus.build(args.work)
     paths = [p for kinds in listing.values() for names in kinds.values() for p in names]
@@ -138,18 +189,12 @@ def main():
         names = rows[0][2:]
         features = {row[0]: [float(v) for v in row[2:]] for row in rows[1:]}
         weights = fit(names, features, counts, listing)
-        print("fitted weights (o200k_base), for src/prompt/token_estimate.cpp:")
+        print("fitted weights (o200k_base), for src/prompt/token_weights.cpp:")
         for name, value in zip(names, weights):
             print(f"    {value:.4f}, // {name}")
         report(listing, counts, lambda p: sum(w * v for w, v in zip(weights, features[p])))
 
-    timing = dict(row for row in table(program, "time", [*listing["calibration"]["C headers"],
-                                                          *listing["calibration"]["Russian"],
-                                                          *listing["calibration"]["Markdown, Chinese"],
-                                                          "--mb", str(args.mb)]))
-    print(f"estimate of {int(timing['bytes']) / 1e6:.0f} MB: median {timing['median_ms']} ms, "
-          f"fastest {timing['fastest_ms']} ms; one plain pass over the same bytes: "
-          f"median {timing['plain_median_ms']} ms, fastest {timing['plain_fastest_ms']} ms")
+    report_speed(program, baseline, speed_texts(listing, args.work), args.work, args.runs)
 
 
 if __name__ == "__main__":

@@ -2,10 +2,11 @@
 //   bench_token_estimate features FILE...      one tab-separated row of features per file
 //   bench_token_estimate estimate FILE...      one row per file: path, bytes, estimated tokens
 //   bench_token_estimate time FILE... [--mb N] [--runs N]
-//                                              the files repeated to N megabytes (55), estimated
-//                                              whole N times (9); the median and fastest in ms,
-//                                              beside the same for one plain pass over the bytes
-//                                              (a sum of 64-bit words): the floor on this machine
+//                                              the files repeated to N megabytes (55; 0: the files
+//                                              as they are), estimated whole N times (9); the
+//                                              median and fastest in ms, beside the same for one
+//                                              plain pass over the bytes (a sum of 64-bit words):
+//                                              the floor on this machine
 
 #include "prompt/token_estimate.h"
 
@@ -83,12 +84,14 @@ void printTimes(const QStringList& arguments)
         sample += readAll(path);
     if (sample.isEmpty())
         qFatal("nothing to time");
-    QByteArray text;
-    const qint64 target = megabytes * 1000 * 1000;
-    text.reserve(target + sample.size());
-    while (text.size() < target)
-        text += sample;
-    text.truncate(target);
+    QByteArray text = sample;
+    if (megabytes > 0) {
+        const qint64 target = megabytes * 1000 * 1000;
+        text.reserve(target + sample.size());
+        while (text.size() < target)
+            text += sample;
+        text.truncate(target);
+    }
 
     // Estimate and plain pass take turns, so that both see the same load of the machine.
     std::vector<double> estimates, passes;
