@@ -233,7 +233,7 @@ private:
     TokenCutState& s;
     const unsigned char* m_data;
     qsizetype m_size;
-    const quint8* m_planeKinds;
+    const PlaneKinds& m_planeKinds;
     // The pieces before have been counted at once, and the next is yet to begin.
     bool m_between = false;
 };

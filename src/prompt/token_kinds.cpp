@@ -1,6 +1,7 @@
 #include "prompt/token_kinds.h"
 
 #include <QChar>
+#include <cstring>
 
 namespace tavrin::token_cut {
 
@@ -32,13 +33,23 @@ quint8 scriptOf(char32_t c)
     return otherLetter;
 }
 
-struct PlaneTable
+struct PlaneTable : PlaneKinds
 {
-    quint8 kinds[0x10000];
     PlaneTable()
+        : PlaneKinds()
     {
-        for (char32_t c = 0; c < 0x10000; ++c)
-            kinds[c] = kindOf(c);
+        int pageCount = 0;
+        for (char32_t high = 0; high < 0x100; ++high) {
+            quint8 page[0x100];
+            for (char32_t low = 0; low < 0x100; ++low)
+                page[low] = kindOf(high << 8 | low);
+            int found = 0;
+            while (found < pageCount && std::memcmp(pages[found], page, sizeof page) != 0)
+                ++found;
+            if (found == pageCount)
+                std::memcpy(pages[pageCount++], page, sizeof page);
+            pageOf[high] = quint8(found);
+        }
     }
 };
 
@@ -94,10 +105,10 @@ quint8 kindOf(char32_t c)
     }
 }
 
-const quint8* basicPlaneKinds()
+const PlaneKinds& basicPlaneKinds()
 {
     static const PlaneTable table;
-    return table.kinds;
+    return table;
 }
 
 qint64 repeatTokens(char32_t character, qint64 length)

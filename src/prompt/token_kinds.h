@@ -78,15 +78,22 @@ struct AsciiKinds
 };
 inline constexpr AsciiKinds asciiKinds;
 
-// The kinds of the Basic Multilingual Plane, 0x10000 of them, looked up once: the text's
-// characters are nearly all there, and a table read is far cheaper than Unicode's properties.
-const quint8* basicPlaneKinds();
+// The kinds of the Basic Multilingual Plane, looked up once: the text's characters are nearly
+// all there, and a table read is far cheaper than Unicode's properties. By pages of 256, and
+// pages that are alike (all ideographs, all Hangul) shared, so that a text's pages stay in the
+// processor's nearest cache.
+struct PlaneKinds
+{
+    quint8 pageOf[0x100];
+    quint8 pages[0x100][0x100];
+};
+const PlaneKinds& basicPlaneKinds();
 // The kind of any character, for those past the Basic Multilingual Plane.
 quint8 kindOf(char32_t c);
 
-inline quint8 kindOfCharacter(const quint8* planeKinds, char32_t c)
+inline quint8 kindOfCharacter(const PlaneKinds& planeKinds, char32_t c)
 {
-    return c < 0x10000 ? planeKinds[c] : kindOf(c);
+    return c < 0x10000 ? planeKinds.pages[planeKinds.pageOf[c >> 8]][c & 0xFF] : kindOf(c);
 }
 
 // The tokens of a run of one ASCII character that is this long: about its length divided by

@@ -1,5 +1,6 @@
 #include "prompt/token_estimate.h"
 #include "prompt/token_estimate_reference.h"
+#include "prompt/token_kinds.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -149,6 +150,17 @@ private slots:
             if (whole != expected || pieces != expected)
                 QFAIL(qPrintable(u"text %1\n  reader    %2\n  in pieces %3\n  reference %4"_qs.arg(
                     QString::fromLatin1(text.toPercentEncoding()), whole, pieces, expected)));
+        }
+    }
+
+    // The reader looks characters up in a table of shared pages; the reference asks the
+    // properties each time.
+    void planeTableHoldsEveryKind()
+    {
+        const token_cut::PlaneKinds& table = token_cut::basicPlaneKinds();
+        for (char32_t c = 0; c < 0x10000; ++c) {
+            if (token_cut::kindOfCharacter(table, c) != token_cut::kindOf(c))
+                QFAIL(qPrintable(u"U+%1"_qs.arg(quint32(c), 4, 16, QLatin1Char('0'))));
         }
     }
 
