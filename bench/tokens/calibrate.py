@@ -172,7 +172,9 @@ def main():
     parser.add_argument("--build", required=True, help="a build with TAVRIN_BUILD_BENCH=ON")
     parser.add_argument("--work", default="/tmp/tavrin-tokens", help="the corpus goes here")
     parser.add_argument("--fit", action="store_true", help="also fit and print the weights")
-    parser.add_argument("--baseline", help="another build with TAVRIN_BUILD_BENCH=ON, timed beside")
+    parser.add_argument("--baseline", help="another build with TAVRIN_BUILD_BENCH=ON, timed beside; its "
+                        "bench_token_estimate must take --mb 0 (build the other tree with this one's "
+                        "bench/tokens/token_estimate_bench.cpp)")
     parser.add_argument("--runs", type=int, default=3, help="turns of the timing")
     args = parser.parse_args()
     program = bench_program(args.build)
