@@ -163,11 +163,11 @@ void BrowsingOperations::navigateBack()
         const bool insideRoot = rules.isWithin(*root, parent) || parent == *root
             || (parent.size() < root->size() && root->startsWith(parent));
         if (insideRoot) {
-            loadDirectoryContents(parent);
+            m_state._loadDirectoryContents(parent);
         } else {
             console::writeLine(u"警告: 尝试返回的路径 '"_qs + parent + u"' 超出初始目录 '" + *root
                                + u"' 范围，将导航回初始目录");
-            loadDirectoryContents(*root);
+            m_state._loadDirectoryContents(*root);
         }
         return;
     }
@@ -211,7 +211,7 @@ void BrowsingOperations::openDroppedPaths(const QStringList& paths)
     if (!files.isEmpty())
         setFilesSelected(files, true);
     if (folderToOpen)
-        loadDirectoryContents(*folderToOpen);
+        m_state._loadDirectoryContents(*folderToOpen);
     if (folderOutside) {
         m_platform.showMessage(u"只能打开工作目录中的文件夹: "_qs + *folderOutside, MessageTone::warning, 3s);
     }

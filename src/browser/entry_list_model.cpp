@@ -34,7 +34,12 @@ void EntryListModel::setEntries(const QList<DirectoryEntry>& entries)
     if (entries == m_given)
         return;
     m_given = entries;
-    rebuildRows();
+    QList<DirectoryEntry> rows = shownRows();
+    if (m_rows.isEmpty() || rows.isEmpty()) {
+        rebuildRows();
+        return;
+    }
+    updateRowsInPlace(rows);
 }
 
 void EntryListModel::setFilter(const QString& text)
@@ -55,23 +60,121 @@ void EntryListModel::setLabelRoot(const std::optional<QString>& root)
         Q_EMIT dataChanged(index(0), index(static_cast<int>(m_rows.size()) - 1), {Qt::DisplayRole, Qt::ToolTipRole});
 }
 
-void EntryListModel::rebuildRows()
+QList<DirectoryEntry> EntryListModel::shownRows() const
 {
-    beginResetModel();
     const auto shown = [this](const DirectoryEntry& entry) {
         return !isPromptFolder(entry) && (m_filter.isEmpty() || label(entry).contains(m_filter, Qt::CaseInsensitive));
     };
-    if (!m_filter.isEmpty() || std::any_of(m_given.cbegin(), m_given.cend(), isPromptFolder)) {
-        m_rows.clear();
-        std::copy_if(m_given.cbegin(), m_given.cend(), std::back_inserter(m_rows), shown);
-    } else {
-        m_rows = m_given;
-    }
+    if (m_filter.isEmpty() && std::none_of(m_given.cbegin(), m_given.cend(), isPromptFolder))
+        return m_given;
+    QList<DirectoryEntry> rows;
+    std::copy_if(m_given.cbegin(), m_given.cend(), std::back_inserter(rows), shown);
+    return rows;
+}
+
+void EntryListModel::rebuildRows()
+{
+    beginResetModel();
+    m_rows = shownRows();
     m_rowOfPath.clear();
-    m_rowOfPath.reserve(m_rows.size());
-    for (int row = 0; row < m_rows.size(); ++row)
-        m_rowOfPath.insert(m_rows.at(row).path, row);
+    m_rowOfPathMade = false;
+    rowOfPath();
     endResetModel();
+}
+
+void EntryListModel::updateRowsInPlace(const QList<DirectoryEntry>& rows)
+{
+    // Only the stretch between the common beginning and the common end can differ.
+    const qsizetype oldCount = m_rows.size();
+    const qsizetype newCount = rows.size();
+    const qsizetype shorter = std::min(oldCount, newCount);
+    qsizetype head = 0;
+    while (head < shorter && m_rows.at(head) == rows.at(head))
+        ++head;
+    qsizetype tail = 0;
+    while (tail < shorter - head && m_rows.at(oldCount - 1 - tail) == rows.at(newCount - 1 - tail))
+        ++tail;
+    const qsizetype oldEnd = oldCount - tail;
+    const qsizetype newEnd = newCount - tail;
+
+    QHash<QString, bool> before; // path -> is a folder
+    before.reserve(oldEnd - head);
+    for (qsizetype i = head; i < oldEnd; ++i)
+        before.insert(m_rows.at(i).path, m_rows.at(i).isFolder);
+    QHash<QString, bool> after;
+    after.reserve(newEnd - head);
+    for (qsizetype i = head; i < newEnd; ++i)
+        after.insert(rows.at(i).path, rows.at(i).isFolder);
+    const auto in = [](const QHash<QString, bool>& set, const DirectoryEntry& entry) {
+        const auto found = set.constFind(entry.path);
+        return found != set.cend() && *found == entry.isFolder;
+    };
+    // The rows kept must keep their order; otherwise the whole stretch is replaced.
+    QList<DirectoryEntry> keptBefore, keptAfter;
+    for (qsizetype i = head; i < oldEnd; ++i) {
+        if (in(after, m_rows.at(i)))
+            keptBefore.append(m_rows.at(i));
+    }
+    for (qsizetype i = head; i < newEnd; ++i) {
+        if (in(before, rows.at(i)))
+            keptAfter.append(rows.at(i));
+    }
+    const bool orderKept = keptBefore == keptAfter;
+
+    // Removals from the end, so the rows before each run keep their numbers.
+    for (qsizetype i = oldEnd; i > head;) {
+        if (orderKept && in(after, m_rows.at(i - 1))) {
+            --i;
+            continue;
+        }
+        qsizetype first = i - 1;
+        while (first > head && !(orderKept && in(after, m_rows.at(first - 1))))
+            --first;
+        removeRows(static_cast<int>(first), static_cast<int>(i - first));
+        i = first;
+    }
+    // Insertions in order: when a run goes in at its place, every row above it is final.
+    for (qsizetype i = head; i < newEnd;) {
+        if (orderKept && in(before, rows.at(i))) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i + 1;
+        while (end < newEnd && !(orderKept && in(before, rows.at(end))))
+            ++end;
+        insertRows(static_cast<int>(i), rows, i, end - i);
+        i = end;
+    }
+}
+
+void EntryListModel::removeRows(int first, int count)
+{
+    beginRemoveRows({}, first, first + count - 1);
+    m_rows.remove(first, count);
+    m_rowOfPath.clear();
+    m_rowOfPathMade = false;
+    endRemoveRows();
+}
+
+void EntryListModel::insertRows(int at, const QList<DirectoryEntry>& rows, qsizetype from, qsizetype count)
+{
+    beginInsertRows({}, at, at + static_cast<int>(count) - 1);
+    m_rows.insert(at, count, DirectoryEntry{});
+    std::copy(rows.cbegin() + from, rows.cbegin() + from + count, m_rows.begin() + at);
+    m_rowOfPath.clear();
+    m_rowOfPathMade = false;
+    endInsertRows();
+}
+
+const QHash<QString, int>& EntryListModel::rowOfPath() const
+{
+    if (!m_rowOfPathMade) {
+        m_rowOfPath.reserve(m_rows.size());
+        for (int row = 0; row < m_rows.size(); ++row)
+            m_rowOfPath.insert(m_rows.at(row).path, row);
+        m_rowOfPathMade = true;
+    }
+    return m_rowOfPath;
 }
 
 QString EntryListModel::label(const DirectoryEntry& entry) const
@@ -87,14 +190,15 @@ void EntryListModel::setSelection(const OrderedPathSet& selection)
 {
     if (selection.toList() == m_selection.toList())
         return;
+    const QHash<QString, int>& rowOf = rowOfPath();
     QList<int> rows;
     for (const QString& path : selection.toList()) {
         if (!m_selection.contains(path))
-            rows.append(m_rowOfPath.value(path, -1));
+            rows.append(rowOf.value(path, -1));
     }
     for (const QString& path : m_selection.toList()) {
         if (!selection.contains(path))
-            rows.append(m_rowOfPath.value(path, -1));
+            rows.append(rowOf.value(path, -1));
     }
     m_selection = selection;
     rows.removeAll(-1);

@@ -25,8 +25,11 @@ public:
     explicit EntryListModel(QObject* parent = nullptr);
 
     // Replaces the rows unless `entries` is the list already shown (a cheap test when the
-    // state has not touched its list since).
+    // state has not touched its list since). When rows are shown before and after, only the
+    // rows that came or went are inserted or removed, so that a view keeps its scroll
+    // position and current row across a reading of the same folder.
     void setEntries(const QList<DirectoryEntry>& entries);
+    bool holdsEntries(const QList<DirectoryEntry>& entries) const { return entries == m_given; }
     // Takes the ticked paths and repaints only the rows whose mark changed.
     void setSelection(const OrderedPathSet& selection);
     // Shows only the entries whose name holds `text`, letter case ignored; all of them when
@@ -44,13 +47,20 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
 private:
+    QList<DirectoryEntry> shownRows() const;
     void rebuildRows();
+    // Turns the rows into `rows` by removals and insertions.
+    void updateRowsInPlace(const QList<DirectoryEntry>& rows);
+    void removeRows(int first, int count);
+    void insertRows(int at, const QList<DirectoryEntry>& rows, qsizetype from, qsizetype count);
+    const QHash<QString, int>& rowOfPath() const;
     void repaintRows(const QList<int>& rows);
     QString label(const DirectoryEntry& entry) const;
 
     QList<DirectoryEntry> m_given; // as the state last handed it over
     QList<DirectoryEntry> m_rows; // what is drawn: the prompt folder is never a row
-    QHash<QString, int> m_rowOfPath;
+    mutable QHash<QString, int> m_rowOfPath; // made when first needed after the rows change
+    mutable bool m_rowOfPathMade = false;
     OrderedPathSet m_selection;
     QString m_filter;
     std::optional<QString> m_labelRoot;

@@ -104,6 +104,15 @@ QIcon upArrow(const QColor& enabled, const QColor& disabled)
     return icon;
 }
 
+QIcon refresh(const QColor& colour)
+{
+    return QIcon(drawGlyph(colour, [](QPainter& painter) {
+        // Three quarters of a circle, open at the top right, with the arrow head at its end.
+        painter.drawArc(QRectF(3, 3, 12, 12), 60 * 16, 270 * 16);
+        painter.drawPolyline(QPolygonF{QPointF(10.5, 2), QPointF(13.2, 4.4), QPointF(10.4, 6.6)});
+    }));
+}
+
 QIcon deselect(const QColor& colour)
 {
     return QIcon(drawGlyph(colour, [](QPainter& painter) {

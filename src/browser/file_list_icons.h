@@ -13,6 +13,8 @@ QIcon document(const QColor& colour);
 // The back arrow: `enabled` when the button can be used, `disabled` otherwise.
 QIcon upArrow(const QColor& enabled, const QColor& disabled);
 QIcon deselect(const QColor& colour);
+// Reading the folder again: a circling arrow.
+QIcon refresh(const QColor& colour);
 QIcon cross(const QColor& colour);
 // The filter box's mark, and the go-to-file button: a page under a magnifier.
 QIcon magnifier(const QColor& colour);

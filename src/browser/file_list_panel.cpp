@@ -7,7 +7,6 @@
 #include "browser/file_list_icons.h"
 #include "browser/file_list_views.h"
 #include "browser/selected_files_model.h"
-#include "common/file_names.h"
 #include "common/paths.h"
 #include "panels/backdrop_layer.h"
 #include "panels/panel_widgets.h"
@@ -223,9 +222,18 @@ QWidget* FileListPanel::buildPathLine()
             m_state._loadDirectoryContents(*m_state.initialDirectoryPath);
     });
     m_pathLabel = label;
+    // At the end of the line, so the back button and the label keep their places.
+    m_refreshButton = new QToolButton(m_pathLine);
+    m_refreshButton->setObjectName(u"refreshButton"_qs);
+    m_refreshButton->setIcon(icons::refresh(theme::primary));
+    m_refreshButton->setIconSize(QSize(18, 18));
+    m_refreshButton->setAutoRaise(true);
+    m_refreshButton->setToolTip(u"刷新 (F5)"_qs);
     line->addWidget(m_backButton);
     line->addWidget(m_pathLabel, 1);
+    line->addWidget(m_refreshButton);
     connect(m_backButton, &QToolButton::clicked, this, [this] { m_state._navigateBack(); });
+    connect(m_refreshButton, &QToolButton::clicked, this, [this] { refreshListing(true); });
     return m_pathLine;
 }
 
@@ -364,6 +372,12 @@ void FileListPanel::connectFindLine()
     auto* goToFile = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_P), this);
     goToFile->setContext(Qt::WindowShortcut);
     connect(goToFile, &QShortcut::activated, this, &FileListPanel::openGoToFile);
+    auto* refresh = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    refresh->setContext(Qt::WindowShortcut);
+    connect(refresh, &QShortcut::activated, this, [this] {
+        if (!coveredByLayer(this))
+            refreshListing(true);
+    });
 }
 
 void FileListPanel::redraw()
@@ -401,7 +415,8 @@ void FileListPanel::redrawEntryBox()
 {
     const bool searching = m_state.isFileSearchVisible;
     const bool filtering = !searching && !m_state.fileFilterText.trimmed().isEmpty();
-    m_entryModel->setEntries(m_state.directoryEntries);
+    if (!m_entryModel->holdsEntries(m_state.directoryEntries))
+        m_entryView->keepTopRowAcross([this] { m_entryModel->setEntries(m_state.directoryEntries); });
     m_entryModel->setFilter(searching ? QString() : m_state.fileFilterText);
     m_entryModel->setSelection(m_state.selectedFilePaths);
     m_resultsModel->setLabelRoot(m_state.initialDirectoryPath);
@@ -443,12 +458,16 @@ void FileListPanel::redrawSelectedSection()
 {
     const QStringList& ticked = m_state.selectedFilePaths.toList();
     m_selectedSection->setVisible(!ticked.isEmpty());
-    // Folders are asked of the file system at every drawing: a ticked file may have been
-    // replaced by a folder since. A path that cannot be examined is drawn as a file.
+    // A ticked path that has become a folder gets no line. What each path is comes from the
+    // budget's reads of it, which every listing and refresh brings up to date, never from the
+    // disk while drawing: a redraw of thousands of lines costs no file-system call. A path not
+    // examined yet is drawn as a file.
     QStringList lines;
     lines.reserve(ticked.size());
+    const FileBudgetCache& known = m_state.fileBudgets;
     for (const QString& path : ticked) {
-        if (!isFolderPath(path))
+        const auto found = known.constFind(path);
+        if (found == known.cend() || !found->stamp.isFolder)
             lines.append(path);
     }
     m_selectedModel->setPaths(lines, m_state.initialDirectoryPath);
@@ -483,6 +502,19 @@ void FileListPanel::openGoToFile()
         return;
     m_state.openFileSearch();
     m_findLine->focusBox();
+}
+
+void FileListPanel::refreshListing(bool userAsked)
+{
+    if (m_state.currentDirectoryPath)
+        m_state.refreshListing(userAsked);
+}
+
+void FileListPanel::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        refreshListing(false);
 }
 
 // The list that the keys of the filter box move through: the one on show.

@@ -32,6 +32,9 @@ public:
     void redraw();
 
 protected:
+    // When the window becomes active the folder is read again: files made meanwhile in
+    // another program appear.
+    void changeEvent(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
@@ -53,6 +56,7 @@ private:
     void chooseManualMode();
     void rowClicked(const EntryListModel& model, int row, bool longPress);
     void openGoToFile();
+    void refreshListing(bool userAsked);
     EntryListView* keyboardList() const;
     void activateCurrentRow();
     void showDropMark(bool shown);
@@ -66,6 +70,7 @@ private:
     QWidget* m_pathLine;
     QWidget* m_pathDivider;
     QToolButton* m_backButton;
+    QToolButton* m_refreshButton;
     QLabel* m_pathLabel;
     QPushButton* m_deselectAllButton;
     QStackedWidget* m_entryBox;

@@ -9,6 +9,7 @@
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyleHints>
 #include <QStyledItemDelegate>
 #include <QToolTip>
@@ -198,6 +199,27 @@ QRect EntryListView::checkBoxRect(const QRect& row)
 {
     const int side = 18;
     return QRect(row.right() - margin - side, row.top() + (row.height() - side) / 2, side, side);
+}
+
+void EntryListView::keepTopRowAcross(const std::function<void()>& change)
+{
+    const QModelIndex top = indexAt(QPoint(1, 1));
+    if (!top.isValid()) {
+        change();
+        return;
+    }
+    const QPersistentModelIndex anchor(top);
+    const int topBefore = visualRect(top).top();
+    change();
+    if (!anchor.isValid())
+        return;
+    // The view lays its rows out later; the anchor's place is only known after that.
+    executeDelayedItemsLayout();
+    const int moved = visualRect(anchor).top() - topBefore;
+    if (moved == 0)
+        return;
+    const int step = verticalScrollMode() == ScrollPerPixel ? 1 : std::max(1, sizeHintForRow(anchor.row()));
+    verticalScrollBar()->setValue(verticalScrollBar()->value() + moved / step);
 }
 
 void EntryListView::setMarksCurrentRow(bool marks)

@@ -2,6 +2,7 @@
 
 #include <QListView>
 #include <QPersistentModelIndex>
+#include <functional>
 
 namespace tavrin {
 
@@ -22,6 +23,9 @@ public:
     // Moves the current row by `step`, staying within the rows, and shows it; with no current
     // row, the first one becomes current. Returns the new current row, or -1 without rows.
     int moveCurrentRow(int step);
+    // Runs `change`, which inserts or removes rows of the model, and scrolls so that the row at
+    // the top before it is at the top again, while it is still a row.
+    void keepTopRowAcross(const std::function<void()>& change);
 
 Q_SIGNALS:
     // A press and release on the same row, check box included (a click on the box flips it

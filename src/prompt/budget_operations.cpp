@@ -10,7 +10,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <exception>
-#include <ranges>
 
 using namespace std::chrono_literals;
 
@@ -22,6 +21,7 @@ namespace {
 // while a large selection is being measured, each one a single state change.
 constexpr auto handOverAfter = 100ms;
 constexpr qsizetype mostPerRound = 4096;
+constexpr qint64 frameMilliseconds = 16;
 
 // `longer` is `shorter` with paths appended: the common tick.
 bool onlyAppended(const QStringList& shorter, const QStringList& longer)
@@ -43,6 +43,8 @@ BudgetOperations::BudgetOperations(MyHomePageState& state)
 {
     m_pool.setMaxThreadCount(1);
     m_promptPool.setMaxThreadCount(1);
+    m_applyTimer.setSingleShot(true);
+    connect(&m_applyTimer, &QTimer::timeout, this, &BudgetOperations::applyArrived);
     // Connected before any view: the budget is brought in line within the same change,
     // before the panels draw it.
     connect(&state, &MyHomePageState::changed, this, &BudgetOperations::workspaceChanged);
@@ -63,12 +65,7 @@ void BudgetOperations::workspaceChanged()
     if (selection.isSharedWith(m_seenSelection) && !modeChanged)
         return;
 
-    const auto wait = [this](const QString& path) {
-        if (!m_waitingSet.contains(path)) {
-            m_waitingSet.insert(path);
-            m_waiting.append(path);
-        }
-    };
+    const auto wait = [this](const QString& path) { queue(path); };
     // A newly ticked file is looked at again even when known: it may have changed since. Its
     // known budget counts meanwhile, so ticking it again shows at once.
     if (onlyAppended(m_seenSelection, selection)) {
@@ -92,6 +89,22 @@ void BudgetOperations::workspaceChanged()
     m_seenSendMode = m_state.sendMode;
     // Set within the change under way, which every view draws from next.
     recomputeSelectionBudget();
+    if (!m_waiting.isEmpty())
+        endsWithOwner(measureWaitingFiles());
+}
+
+void BudgetOperations::queue(const QString& path)
+{
+    if (!m_waitingSet.contains(path)) {
+        m_waitingSet.insert(path);
+        m_waiting.append(path);
+    }
+}
+
+void BudgetOperations::lookAgainAtSelection()
+{
+    for (const QString& path : m_state.selectedFilePaths.toList())
+        queue(path);
     if (!m_waiting.isEmpty())
         endsWithOwner(measureWaitingFiles());
 }
@@ -138,36 +151,24 @@ QCoro::Task<> BudgetOperations::measureWaitingFiles()
             });
             const QList<MeasuredFile> measured = co_await guarded(&m_state, measuring);
             // Paths are only ever appended to the queue, so the round is still at its front.
+            m_waiting.remove(0, measured.size());
+            for (qsizetype i = 0; i < measured.size(); ++i)
+                m_waitingSet.remove(round.at(i));
+            // A file looked at again that has not changed changes nothing: no redraw of a long
+            // selection for it.
             const bool compressNow = m_state.sendMode == SendMode::compressedAndAnonymized;
-            // A file ticked again that has not changed changes nothing: no second redraw of a
-            // long selection for it.
-            const bool unchanged
-                = std::ranges::all_of(std::views::iota(qsizetype(0), measured.size()), [&](qsizetype i) {
-                      const auto known = m_state.fileBudgets.constFind(round.at(i));
-                      const FileBudget& budget = measured.at(i).budget;
-                      return known != m_state.fileBudgets.cend() && known->stamp == measured.at(i).stamp
-                          && known->budget == budget && !(compressNow && budget.textGoesIn && !budget.compressedTokens);
-                  });
-            if (unchanged) {
-                for (qsizetype i = 0; i < measured.size(); ++i)
-                    m_waitingSet.remove(round.at(i));
-                m_waiting.remove(0, measured.size());
-                continue;
+            for (qsizetype i = 0; i < measured.size(); ++i) {
+                const auto known = m_state.fileBudgets.constFind(round.at(i));
+                const FileBudget& budget = measured.at(i).budget;
+                const bool unchanged = known != m_state.fileBudgets.cend() && known->stamp == measured.at(i).stamp
+                    && known->budget == budget && !(compressNow && budget.textGoesIn && !budget.compressedTokens);
+                if (!unchanged)
+                    m_arrived.append({round.at(i), measured.at(i)});
             }
-            m_state.setState([&] {
-                m_waiting.remove(0, measured.size());
-                for (qsizetype i = 0; i < measured.size(); ++i) {
-                    const QString& path = round.at(i);
-                    m_state.fileBudgets.insert(path, measured.at(i));
-                    // The send mode turned compressed while this round measured without.
-                    const FileBudget& budget = measured.at(i).budget;
-                    if (compressNow && budget.textGoesIn && !budget.compressedTokens)
-                        m_waiting.append(path);
-                    else
-                        m_waitingSet.remove(path);
-                }
-                recomputeSelectionBudget();
-            });
+            if (!m_arrived.isEmpty() && !m_applyTimer.isActive()) {
+                const qint64 since = m_sinceApplied.isValid() ? m_sinceApplied.elapsed() : frameMilliseconds;
+                m_applyTimer.start(static_cast<int>(std::max<qint64>(0, frameMilliseconds - since)));
+            }
         }
     } catch (const std::exception&) {
         // Measuring is a courtesy: what failed stays unmeasured, and the next tick tries again.
@@ -175,6 +176,26 @@ QCoro::Task<> BudgetOperations::measureWaitingFiles()
         m_waitingSet.clear();
     }
     m_measuringFiles = false;
+}
+
+void BudgetOperations::applyArrived()
+{
+    if (m_arrived.isEmpty())
+        return;
+    m_state.setState([this] {
+        // The send mode may have turned compressed while these were measured without.
+        const bool compressNow = m_state.sendMode == SendMode::compressedAndAnonymized;
+        for (const auto& [path, measured] : std::as_const(m_arrived)) {
+            m_state.fileBudgets.insert(path, measured);
+            if (compressNow && measured.budget.textGoesIn && !measured.budget.compressedTokens)
+                queue(path);
+        }
+        m_arrived.clear();
+        recomputeSelectionBudget();
+    });
+    m_sinceApplied.start();
+    if (!m_waiting.isEmpty())
+        endsWithOwner(measureWaitingFiles());
 }
 
 void BudgetOperations::shownPromptChanged(bool atOnce)

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "prompt/file_budget.h"
 #include "workspace/modes.h"
 
 #include <QCoro/QCoroTask>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSet>
 #include <QStringList>
@@ -30,13 +32,20 @@ public:
     explicit BudgetOperations(MyHomePageState& state);
     ~BudgetOperations() override;
 
+    // Looks at every ticked file again, on the worker: the ticked-files list learns from this
+    // which of them are gone or have become folders. Only what changed reaches the workspace.
+    void lookAgainAtSelection();
+
 private:
     // On every change of the workspace: looks whether the selection or the send mode moved.
     void workspaceChanged();
     void recomputeSelectionBudget();
+    void queue(const QString& path);
     QCoro::Task<> measureWaitingFiles();
     // `atOnce` for a text shown anew; an edit waits for the pause.
     void shownPromptChanged(bool atOnce);
+    // Takes the results that came back since the last frame into the workspace in one change.
+    void applyArrived();
     QCoro::Task<> measureShownPrompt();
 
     MyHomePageState& m_state;
@@ -49,6 +58,11 @@ private:
     bool m_measurePromptAgain = false;
     quint64 m_promptChanges = 0; // a figure measured before the latest change is not shown
     QTimer m_promptPause;
+    // Results wait here for the next frame: however fast the rounds come back, the ticked-files
+    // list and the totals are drawn again at most once a frame.
+    QList<std::pair<QString, MeasuredFile>> m_arrived;
+    QTimer m_applyTimer;
+    QElapsedTimer m_sinceApplied;
     // The last two: their end waits for the measuring under way. The prompt has a worker of
     // its own, so that it never waits behind the files while holding a share of the viewer's text.
     QThreadPool m_pool;

@@ -166,10 +166,15 @@ void PreferencesStore::remove(QStringView key)
 
 void PreferencesStore::commit()
 {
-    const QString folder = QFileInfo(m_filePath).absolutePath();
+    writePreferencesFile(m_filePath, m_values);
+}
+
+void writePreferencesFile(const QString& filePath, const QJsonObject& values)
+{
+    const QString folder = QFileInfo(filePath).absolutePath();
     if (!QDir().mkpath(folder))
         throw Failure(u"cannot create the settings folder: "_qs + folder);
-    writeFileDurably(fileToReplace(m_filePath), QJsonDocument(m_values).toJson(QJsonDocument::Indented));
+    writeFileDurably(fileToReplace(filePath), QJsonDocument(values).toJson(QJsonDocument::Indented));
 }
 
 } // namespace tavrin

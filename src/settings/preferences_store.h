@@ -48,6 +48,8 @@ public:
     // Writes the whole store to its file; throws Failure when that is not possible. Through a
     // link only to a regular file, and never over anything at the path that is not one.
     void commit();
+    // Everything the store holds, as commit() writes it: for a write on another thread.
+    const QJsonObject& values() const { return m_values; }
 
     // Where the program keeps its preferences on this platform.
     static QString defaultFilePath();
@@ -58,5 +60,8 @@ private:
     // Set by a typed read too, which is why it is mutable.
     mutable bool m_damaged = false;
 };
+
+// What commit() does, on values taken from a store: safe on any thread.
+void writePreferencesFile(const QString& filePath, const QJsonObject& values);
 
 } // namespace tavrin

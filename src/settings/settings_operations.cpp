@@ -7,6 +7,7 @@
 #include "common/paths.h"
 #include "history/prompt_files.h"
 #include "settings/preferences_store.h"
+#include "settings/preferences_writer.h"
 #include "settings/secret_store.h"
 #include "settings/settings_keys.h"
 #include "settings/stored_settings.h"
@@ -17,7 +18,9 @@
 #include "workspace/platform_services.h"
 #include "workspace/prompt_display_document.h"
 
+#include <QCoro/QCoroSignal>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QPointer>
 #include <QTextDocument>
 #include <QTimer>
@@ -44,6 +47,20 @@ const QString tokenEntry = QString::fromUtf16(keys::userApiToken);
 // a desktop unlock prompt, or a keyring service being started.
 constexpr auto credentialNoticeAfter = 1s;
 constexpr auto credentialNoticeRepeat = 8s;
+
+// The close waits this long for the settings file; a disk that takes longer must not keep the
+// window from closing.
+constexpr auto closeWriteLimit = 10s;
+
+QCoro::Task<bool> finishesWithin(QFuture<QString> future, std::chrono::milliseconds limit)
+{
+    if (future.isFinished())
+        co_return true;
+    QFutureWatcher<QString> watcher;
+    watcher.setFuture(future);
+    co_await qCoro(&watcher, &QFutureWatcherBase::finished, limit);
+    co_return future.isFinished();
+}
 
 struct CredentialCallTexts
 {
@@ -79,8 +96,11 @@ SettingsOperations::SettingsOperations(MyHomePageState& state, PreferencesStore&
     , m_preferences(preferences)
     , m_secrets(secrets)
     , m_platform(platform)
+    , m_writer(std::make_unique<PreferencesWriter>())
 {
 }
+
+SettingsOperations::~SettingsOperations() = default;
 
 QCoro::Task<> SettingsOperations::loadState()
 {
@@ -139,7 +159,7 @@ QCoro::Task<> SettingsOperations::loadState()
                 m_tokenMayBeStored = true;
                 m_tokenInStore = storedToken;
                 store.remove(keys::userApiToken);
-                store.commit();
+                co_await guarded(&m_state, commitPreferences());
             }
         }
 
@@ -259,7 +279,8 @@ void SettingsOperations::keepDamagedFile(bool tellUser)
 QCoro::Task<> SettingsOperations::saveState()
 {
     try {
-        writePreferences();
+        gatherPreferences();
+        co_await guarded(&m_state, commitPreferences());
         const std::optional<TokenChange> change = pendingTokenChange();
         // A change under way is carried on by the call that started it; one that failed is
         // asked for again only by the close or once the token changes again.
@@ -272,7 +293,13 @@ QCoro::Task<> SettingsOperations::saveState()
 
 QCoro::Task<> SettingsOperations::storeSettings()
 {
-    writePreferences();
+    gatherPreferences();
+    QFuture<QString> writing = m_writer->write(m_preferences.filePath(), m_preferences.values());
+    if (!co_await guarded(&m_state, finishesWithin(writing, closeWriteLimit)))
+        throw Failure(u"the settings file was not written within "_qs
+                      + QString::number(std::chrono::seconds(closeWriteLimit).count()) + u" s");
+    if (const QString failure = writing.result(); !failure.isEmpty())
+        throw Failure(failure);
     // The token must be in the credential store before the program ends. A call under way
     // shows its own notice while it waits.
     while (m_syncingToken)
@@ -281,7 +308,7 @@ QCoro::Task<> SettingsOperations::storeSettings()
         co_await guarded(&m_state, syncToken());
 }
 
-void SettingsOperations::writePreferences()
+void SettingsOperations::gatherPreferences()
 {
     PreferencesStore& store = m_preferences;
     keepDamagedFile(false);
@@ -301,9 +328,16 @@ void SettingsOperations::writePreferences()
     m_state._saveAnonymizationRules(store);
     if (!m_state.isLoggedIn)
         store.remove(keys::userApiToken);
+}
+
+QCoro::Task<> SettingsOperations::commitPreferences()
+{
     // The preferences reach the disk in one durable write before the credential store is
     // asked, so a failing credential store cannot cost the other settings.
-    store.commit();
+    QFuture<QString> writing = m_writer->write(m_preferences.filePath(), m_preferences.values());
+    const QString failure = co_await guarded(&m_state, writing);
+    if (!failure.isEmpty())
+        throw Failure(failure);
 }
 
 std::optional<SettingsOperations::TokenChange> SettingsOperations::pendingTokenChange() const

@@ -2,6 +2,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QString>
+#include <memory>
 #include <optional>
 
 namespace tavrin {
@@ -9,6 +10,7 @@ namespace tavrin {
 class MyHomePageState;
 class PlatformServices;
 class PreferencesStore;
+class PreferencesWriter;
 class SecretStore;
 struct StoredSettings;
 
@@ -19,13 +21,18 @@ class SettingsOperations
 public:
     SettingsOperations(MyHomePageState& state, PreferencesStore& preferences, SecretStore& secrets,
                        PlatformServices& platform);
+    // Waits a bounded time for the preferences writes asked for.
+    ~SettingsOperations();
 
     QCoro::Task<> loadState();
-    // Stores every setting; a failure is logged, never thrown. A change of the token goes to
-    // the credential store on its own, without holding up the caller.
+    // Stores every setting; a failure is logged, never thrown. The file is written on a worker
+    // thread, saves asked for meanwhile taken together; the task ends when the settings it
+    // gathered are on the disk. A change of the token goes to the credential store on its own,
+    // without holding up the caller.
     QCoro::Task<> saveState();
     // Writes every setting and waits until the credential store holds the token too (the
-    // close: nothing may be left half-written); throws Failure at the first step that fails.
+    // close: nothing may be left half-written); throws Failure at the first step that fails,
+    // and when the file is not written within a few seconds.
     QCoro::Task<> storeSettings();
 
 private:
@@ -37,7 +44,10 @@ private:
         std::optional<QString> token; // the field's value the entry stands for
     };
 
-    void writePreferences();
+    // Takes the workspace's settings into the store, on the UI thread.
+    void gatherPreferences();
+    // Writes the store as it is now, on the worker; throws Failure when the write fails.
+    QCoro::Task<> commitPreferences();
     // The damaged file is kept aside at the start and the user told there, where it can be
     // read; a later save only retries keeping it and says so on the console.
     void keepDamagedFile(bool tellUser);
@@ -74,6 +84,7 @@ private:
     // The change whose write failed last; saves do not ask the credential store again for the
     // same change (the close does).
     std::optional<std::optional<QString>> m_failedEntry;
+    std::unique_ptr<PreferencesWriter> m_writer;
 };
 
 } // namespace tavrin

@@ -137,6 +137,8 @@ public:
     void chooseDirectoryMode(DirectoryMode mode);
     void setFilesSelected(const QStringList& paths, bool selected);
     void openDroppedPaths(const QStringList& paths);
+    // Reads the folder on show and the go-to-file index again, keeping everything else.
+    QCoro::Task<> refreshListing(bool userAsked = false);
 
     // ---- Finding files ----
     QCoro::Task<> refreshFileIndex();

@@ -4,6 +4,7 @@
 #include "browser/browsing_operations.h"
 #include "browser/file_search_operations.h"
 #include "history/prompt_history_operations.h"
+#include "prompt/budget_operations.h"
 #include "prompt/generate_operations.h"
 #include "settings/settings_operations.h"
 #include "workspace/guarded_wait.h"
@@ -46,6 +47,8 @@ QCoro::Task<> MyHomePageState::_pickDirectory()
 
 QCoro::Task<> MyHomePageState::_loadDirectoryContents(QString path, bool fromInit)
 {
+    // What the ticked files are (gone, a folder now) is learnt again with every listing.
+    m_budget->lookAgainAtSelection();
     return endsWithOwner(m_browsing->loadDirectoryContents(std::move(path), fromInit));
 }
 
@@ -77,6 +80,12 @@ void MyHomePageState::setFilesSelected(const QStringList& paths, bool selected)
 void MyHomePageState::openDroppedPaths(const QStringList& paths)
 {
     m_browsing->openDroppedPaths(paths);
+}
+
+QCoro::Task<> MyHomePageState::refreshListing(bool userAsked)
+{
+    m_budget->lookAgainAtSelection();
+    return endsWithOwner(m_browsing->refreshListing(userAsked));
 }
 
 QCoro::Task<> MyHomePageState::refreshFileIndex()
