@@ -21,7 +21,12 @@
 //   6. ticking one more file with 10,000 source files ticked, the request panel showing their
 //      token budget: with all of them measured, and right after they were ticked unmeasured,
 //      while the worker measures them; and, for the latter, how long until the budget is
-//      complete and the longest an input event waited meanwhile.
+//      complete and the longest an input event waited meanwhile; ticking one more through the
+//      operation a click calls, which stores the settings; and storing the settings with them
+//      ticked: the time the UI thread spends, and the time until the file is written;
+//   7. reading the folder of 100,000 files again (F5, or the window activated), with nothing
+//      changed and with one file added: the longest wait of an input event, and until done
+//      (the go-to-file index of the whole data folder is read again too).
 // Times are medians of --runs runs after one warm-up run.
 //
 //   QT_QPA_PLATFORM=offscreen bench_panels [--files 100000] [--prompt-mb 20] [--runs 7] [--data DIR]
@@ -541,6 +546,37 @@ int main(int argc, char** argv)
     const double save = measure(
         runs, [] {}, [&] { state._saveState(); });
 
+    // 7. Reading the folder again.
+    double refreshSameStall = -1, refreshSameDone = -1, refreshAddedStall = -1, refreshAddedDone = -1;
+#if __has_include("browser/listing_refresh.cpp")
+    {
+        std::optional<QCoro::Task<>> refreshing;
+        const auto refresh = [&] { refreshing.emplace(state.refreshListing(true)); };
+        const auto refreshed = [&] { return refreshing->isReady(); };
+        const Stall same = measureStall(
+            runs, [] {}, refresh, refreshed, 100ms);
+        const QString added = many + u"/source_file_added.cpp"_qs;
+        const Stall oneAdded = measureStall(
+            runs,
+            [&] {
+                QFile::remove(added);
+                QCoro::waitFor(state.refreshListing(true));
+                QFile file(added);
+                if (!file.open(QIODevice::WriteOnly))
+                    qFatal("cannot create %s", qPrintable(added));
+            },
+            refresh, refreshed, 100ms);
+        if (state.directoryEntries.size() != fileCount + 1)
+            qFatal("the refresh did not show the file added");
+        QFile::remove(added);
+        QCoro::waitFor(state.refreshListing(true));
+        refreshSameStall = same.longestWait;
+        refreshSameDone = same.done;
+        refreshAddedStall = oneAdded.longestWait;
+        refreshAddedDone = oneAdded.done;
+    }
+#endif
+
     // 6. Ticking with 10,000 files ticked.
     const QStringList budgetFiles = makeBudgetFiles(root + u"/budget"_qs, 10001);
     const QStringList tenThousand = budgetFiles.mid(0, 10000);
@@ -569,6 +605,26 @@ int main(int argc, char** argv)
         runs, [&] { tickTenThousand(true); }, tickOneMore);
     const double tickMeasuring = measure(
         runs, [&] { tickTenThousand(false); }, tickOneMore);
+    const double tickOperation = measure(
+        runs, [&] { tickTenThousand(true); },
+        [&] {
+            state.setFileSelected(oneMore, true);
+            settleAndPaint();
+        });
+    // Storing the settings with 10,000 ticked: each save waits for the one before.
+    state.setState([&] { state.selectedFilePaths = OrderedPathSet(tenThousand); });
+    std::optional<QCoro::Task<>> saving;
+    const double saveTenThousand = measure(
+        runs,
+        [&] {
+            if (saving)
+                QCoro::waitFor(std::move(*saving));
+            saving.reset();
+        },
+        [&] { saving.emplace(state._saveState()); });
+    QCoro::waitFor(std::move(*saving));
+    const double savedTenThousand = measure(
+        runs, [] {}, [&] { QCoro::waitFor(state._saveState()); });
     QList<double> catchUps, catchUpStalls;
     for (int run = 0; run < runs; ++run) {
         tickTenThousand(true);
@@ -696,8 +752,20 @@ int main(int argc, char** argv)
     std::printf("%-58s %9.2f  (target < 16)\n", "tick the first file: click, settings stored, repaint", firstTick);
     std::printf("%-58s %9.2f  (target < 16)\n", "10,000 ticked and measured: tick one more, repaint", tickMeasured);
     std::printf("%-58s %9.2f  (target < 16)\n", "10,000 ticked, being measured: tick one more, repaint", tickMeasuring);
+    std::printf("%-58s %9.2f  (target < 16)\n", "10,000 ticked: tick one more by its operation, settings",
+                tickOperation);
+    std::printf("%-58s %9.2f\n", "10,000 ticked: store the settings, time on the UI thread", saveTenThousand);
+    std::printf("%-58s %9.2f\n", "10,000 ticked: store the settings, until written", savedTenThousand);
     std::printf("%-58s %9.2f\n", "10,000 ticked: until their budget is complete", median(catchUps));
     std::printf("%-58s %9.2f  (target < 16)\n", "  longest wait of an input event meanwhile", median(catchUpStalls));
+    if (refreshSameStall >= 0) {
+        std::printf("%-58s %9.2f  (target < 16)\n", "refresh, nothing changed: longest wait of an input event",
+                    refreshSameStall);
+        std::printf("%-58s %9.2f\n", "  refresh done (folder and index)", refreshSameDone);
+        std::printf("%-58s %9.2f  (target < 33)\n", "refresh, one file added: longest wait of an input event",
+                    refreshAddedStall);
+        std::printf("%-58s %9.2f\n", "  refresh done, the file shown", refreshAddedDone);
+    }
     std::printf("%-58s %9.2f  (target < 250)\n", "load the prompt: first paint of its text", promptLoad.firstPaint);
     std::printf("%-58s %9.2f  (target < 250)\n", "load the prompt: all of it in the viewer", promptLoad.complete);
     std::printf("%-58s %9.2f  (target < 100)\n", "load the prompt: longest wait of an input event",

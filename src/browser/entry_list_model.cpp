@@ -121,7 +121,15 @@ void EntryListModel::updateRowsInPlace(const QList<DirectoryEntry>& rows)
     }
     const bool orderKept = keptBefore == keptAfter;
 
-    // Removals from the end, so the rows before each run keep their numbers.
+    // Removals from the end, so the rows before each run keep their numbers; then insertions in
+    // order: when a run goes in at its place, every row above it is final.
+    struct Step
+    {
+        bool insert;
+        qsizetype at;
+        qsizetype count;
+    };
+    QList<Step> steps;
     for (qsizetype i = oldEnd; i > head;) {
         if (orderKept && in(after, m_rows.at(i - 1))) {
             --i;
@@ -130,10 +138,9 @@ void EntryListModel::updateRowsInPlace(const QList<DirectoryEntry>& rows)
         qsizetype first = i - 1;
         while (first > head && !(orderKept && in(after, m_rows.at(first - 1))))
             --first;
-        removeRows(static_cast<int>(first), static_cast<int>(i - first));
+        steps.append({false, first, i - first});
         i = first;
     }
-    // Insertions in order: when a run goes in at its place, every row above it is final.
     for (qsizetype i = head; i < newEnd;) {
         if (orderKept && in(before, rows.at(i))) {
             ++i;
@@ -142,25 +149,42 @@ void EntryListModel::updateRowsInPlace(const QList<DirectoryEntry>& rows)
         qsizetype end = i + 1;
         while (end < newEnd && !(orderKept && in(before, rows.at(end))))
             ++end;
-        insertRows(static_cast<int>(i), rows, i, end - i);
+        steps.append({true, i, end - i});
         i = end;
+    }
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+        // The last step leaves the rows equal to `rows`: they are taken whole, sharing the
+        // state's list, rather than edited in a copy of a large one.
+        const Step& step = steps.at(i);
+        const bool last = i + 1 == steps.size();
+        if (step.insert)
+            insertRowRun(static_cast<int>(step.at), rows, step.at, step.count, last);
+        else
+            removeRowRun(static_cast<int>(step.at), static_cast<int>(step.count), last ? &rows : nullptr);
     }
 }
 
-void EntryListModel::removeRows(int first, int count)
+void EntryListModel::removeRowRun(int first, int count, const QList<DirectoryEntry>* result)
 {
     beginRemoveRows({}, first, first + count - 1);
-    m_rows.remove(first, count);
+    if (result)
+        m_rows = *result;
+    else
+        m_rows.remove(first, count);
     m_rowOfPath.clear();
     m_rowOfPathMade = false;
     endRemoveRows();
 }
 
-void EntryListModel::insertRows(int at, const QList<DirectoryEntry>& rows, qsizetype from, qsizetype count)
+void EntryListModel::insertRowRun(int at, const QList<DirectoryEntry>& rows, qsizetype from, qsizetype count, bool last)
 {
     beginInsertRows({}, at, at + static_cast<int>(count) - 1);
-    m_rows.insert(at, count, DirectoryEntry{});
-    std::copy(rows.cbegin() + from, rows.cbegin() + from + count, m_rows.begin() + at);
+    if (last) {
+        m_rows = rows;
+    } else {
+        m_rows.insert(at, count, DirectoryEntry{});
+        std::copy(rows.cbegin() + from, rows.cbegin() + from + count, m_rows.begin() + at);
+    }
     m_rowOfPath.clear();
     m_rowOfPathMade = false;
     endInsertRows();

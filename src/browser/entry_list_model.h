@@ -51,8 +51,10 @@ private:
     void rebuildRows();
     // Turns the rows into `rows` by removals and insertions.
     void updateRowsInPlace(const QList<DirectoryEntry>& rows);
-    void removeRows(int first, int count);
-    void insertRows(int at, const QList<DirectoryEntry>& rows, qsizetype from, qsizetype count);
+    // With `result`, the rows after the removal are taken from it.
+    void removeRowRun(int first, int count, const QList<DirectoryEntry>* result);
+    // `last`: the rows after the insertion are `rows`.
+    void insertRowRun(int at, const QList<DirectoryEntry>& rows, qsizetype from, qsizetype count, bool last);
     const QHash<QString, int>& rowOfPath() const;
     void repaintRows(const QList<int>& rows);
     QString label(const DirectoryEntry& entry) const;

@@ -1,5 +1,6 @@
 #include "browser/browsing_operations.h"
 #include "browser/directory_listing.h"
+#include "browser/file_index.h"
 #include "common/debug_console.h"
 #include "common/failure.h"
 #include "workspace/guarded_wait.h"
@@ -21,17 +22,31 @@ struct RefreshedListing
     std::optional<QString> failure;
 };
 
-// On the worker: the folder read as a listing reads it, and whether that is what is shown.
+// On the worker: the folder read as a listing reads it, and whether that is what is shown. A
+// listing that changed nothing is dropped here, where freeing it costs the window nothing.
 RefreshedListing readAgain(const QString& folder, const QList<DirectoryEntry>& shown)
 {
     RefreshedListing listing;
     try {
         listing.entries = listFolderForBrowsing(folder);
         listing.unchanged = listing.entries == shown;
+        if (listing.unchanged)
+            listing.entries.clear();
     } catch (const Failure& failure) {
         listing.failure = failure.description();
     }
     return listing;
+}
+
+// What the refresh replaced - a listing of a large folder, the index of every file of a
+// project - is freed on a worker: freeing hundreds of thousands of paths takes tens of
+// milliseconds, a frame or two of the window's.
+template <typename... Held>
+void releaseOnWorker(Held&&... held)
+{
+    QFuture<void> released = QtConcurrent::run([... held = std::forward<Held>(held)]() mutable {
+        [[maybe_unused]] const auto dropped = std::make_tuple(std::move(held)...);
+    });
 }
 
 } // namespace
@@ -67,7 +82,9 @@ QCoro::Task<> BrowsingOperations::refreshOnce(bool userAsked)
     if (!m_state.currentDirectoryPath || m_state.isLoading)
         co_return;
     const QString folder = *m_state.currentDirectoryPath;
-    const QList<DirectoryEntry> shown = m_state.directoryEntries;
+    QList<DirectoryEntry> shown = m_state.directoryEntries;
+    // Held until the new index is in place, so that the old one is not freed on the UI thread.
+    std::shared_ptr<const FileIndex> previousIndex = m_state.fileIndex;
     QCoro::Task<> indexing = m_state.refreshFileIndex();
     QFuture<RefreshedListing> reading = QtConcurrent::run([folder, shown] { return readAgain(folder, shown); });
     const RefreshedListing listing = co_await guarded(&m_state, std::move(reading));
@@ -85,6 +102,7 @@ QCoro::Task<> BrowsingOperations::refreshOnce(bool userAsked)
         m_state.setState([&] { m_state.directoryEntries = listing.entries; });
     }
     co_await guarded(&m_state, std::move(indexing));
+    releaseOnWorker(std::move(shown), std::move(previousIndex));
 }
 
 } // namespace tavrin

@@ -33,6 +33,12 @@ struct PanelFixture
         panel->show();
         if (!QTest::qWaitForWindowExposed(panel.get()))
             qFatal("the panel was never shown");
+        // Active, as the user's window is: becoming active reads the folder again, which is
+        // done with before a test begins.
+        panel->activateWindow();
+        if (!QTest::qWaitForWindowActive(panel.get()))
+            qFatal("the panel never became active");
+        TestWorkspace::settle();
         tester = std::make_unique<QAbstractItemModelTester>(entryView()->model(),
                                                             QAbstractItemModelTester::FailureReportingMode::QtTest);
         selectedTester = std::make_unique<QAbstractItemModelTester>(

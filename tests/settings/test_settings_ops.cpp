@@ -528,6 +528,53 @@ private Q_SLOTS:
         QCOMPARE(workspace.storedPreferences()[u"initialDirectoryPath"_qs].toString(), project.path());
     }
 
+    // The file is written on a worker: a tick's save, not waited for, is on the disk when the
+    // close has run, and when the workspace simply goes.
+    void aSavePendingAtTheEndIsWritten_data()
+    {
+        QTest::addColumn<bool>("byClose");
+        QTest::newRow("the window closed") << true;
+        QTest::newRow("the workspace destroyed") << false;
+    }
+    void aSavePendingAtTheEndIsWritten()
+    {
+        QFETCH(bool, byClose);
+        QTemporaryDir project;
+        const QString root = project.path();
+        const QString file = makeFile(root + u"/a.txt"_qs);
+        TestWorkspace workspace;
+        MyHomePageState& state = workspace.startOn(root);
+        state.setFileSelected(file, true);
+        state.promptTextController->setPlainText(u"typed last"_qs);
+        if (byClose) {
+            finish(state._handleWindowClose());
+            QCOMPARE(workspace.platform.destroyCount, 1);
+        } else {
+            state._saveState();
+            workspace.state.reset();
+        }
+        const QJsonObject stored = workspace.storedPreferences();
+        QCOMPARE(stored[u"selectedPaths"_qs].toArray(), QJsonArray{file});
+        QCOMPARE(stored[u"promptText"_qs].toString(), u"typed last"_qs);
+    }
+
+    // A preferences file that cannot be replaced is reported as before: on the console at a
+    // save, and at the close, which still closes.
+    void aFailedWriteIsStillReported()
+    {
+        TestWorkspace workspace;
+        MyHomePageState& state = workspace.start();
+        QVERIFY(QFile::remove(workspace.preferencesPath()));
+        QVERIFY(QDir().mkpath(workspace.preferencesPath()));
+        console::Capture console;
+        finish(state._saveState());
+        QVERIFY(console.anyStartsWith(u"Failed to save state: the preferences path holds something that is not a "
+                                      u"regular file"_qs));
+        finish(state._handleWindowClose());
+        QVERIFY(console.anyStartsWith(u"Error saving state on window close: the preferences path holds"_qs));
+        QCOMPARE(workspace.platform.destroyCount, 1);
+    }
+
     // A save still waiting on the credential store when everything is destroyed must touch
     // none of it when the store answers on a later turn of the event loop.
     void aSaveThatOutlivesItsWorkspaceTouchesNothing_data()
