@@ -510,11 +510,12 @@ void FileListPanel::refreshListing(bool userAsked)
         m_state.refreshListing(userAsked);
 }
 
-void FileListPanel::changeEvent(QEvent* event)
+bool FileListPanel::event(QEvent* event)
 {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+    // The window passes this one on to its children, unlike the activation change.
+    if (event->type() == QEvent::WindowActivate)
         refreshListing(false);
+    return QWidget::event(event);
 }
 
 // The list that the keys of the filter box move through: the one on show.

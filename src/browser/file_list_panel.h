@@ -34,7 +34,7 @@ public:
 protected:
     // When the window becomes active the folder is read again: files made meanwhile in
     // another program appear.
-    void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;

@@ -226,25 +226,35 @@ private Q_SLOTS:
         QCOMPARE(PathRules::host().baseName(state.directoryEntries.first().path), u"in_sub.txt"_qs);
     }
 
-    // Coming back to the window from another one reads the folder again.
+    // Coming back to the window from another one reads the folder again, with the panel inside
+    // the window as it is in the program.
     void activatingTheWindowRefreshes()
     {
         QTemporaryDir project;
         const QString root = project.path();
         makeFiles(root, 1);
-        PanelFixture fixture(root);
+        TestWorkspace workspace;
+        MyHomePageState& state = workspace.startOn(root);
+        QWidget window;
+        auto* panel = new FileListPanel(state, &window);
+        window.resize(360, 640);
+        panel->resize(360, 640);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        TestWorkspace::settle();
         QWidget other;
         other.show();
         other.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&other));
         makeFile(root + u"/made_elsewhere.txt"_qs);
         TestWorkspace::settle();
-        QCOMPARE(fixture.rowNames(), QStringList({fileName(0)}));
+        QCOMPARE(state.directoryEntries.size(), 1);
 
-        fixture.panel->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(fixture.panel.get()));
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
         TestWorkspace::settle();
-        QCOMPARE(fixture.rowNames(), QStringList({fileName(0), u"made_elsewhere.txt"_qs}));
+        QCOMPARE(state.directoryEntries.size(), 2);
     }
 };
 
