@@ -65,24 +65,23 @@ void BudgetOperations::workspaceChanged()
     if (selection.isSharedWith(m_seenSelection) && !modeChanged)
         return;
 
-    const auto wait = [this](const QString& path) { queue(path); };
     // A newly ticked file is looked at again even when known: it may have changed since. Its
     // known budget counts meanwhile, so ticking it again shows at once.
     if (onlyAppended(m_seenSelection, selection)) {
         for (qsizetype i = m_seenSelection.size(); i < selection.size(); ++i)
-            wait(selection.at(i));
+            queue(selection.at(i));
     } else {
         const QSet<QString> before(m_seenSelection.cbegin(), m_seenSelection.cend());
         for (const QString& path : selection) {
             if (!before.contains(path) || !m_state.fileBudgets.contains(path))
-                wait(path);
+                queue(path);
         }
     }
     if (modeChanged && m_state.sendMode == SendMode::compressedAndAnonymized) {
         for (const QString& path : selection) {
             const auto known = m_state.fileBudgets.constFind(path);
             if (known != m_state.fileBudgets.cend() && known->budget.textGoesIn && !known->budget.compressedTokens)
-                wait(path);
+                queue(path);
         }
     }
     m_seenSelection = selection;
