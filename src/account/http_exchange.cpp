@@ -109,6 +109,27 @@ bool isTransportError(QNetworkReply::NetworkError error)
 
 void guardBodySize(QNetworkReply* reply, const std::shared_ptr<bool>& oversized)
 {
+    // The network thread reads ahead of this one; unbounded, a busy window would let it take in
+    // hundreds of megabytes of an oversized body before the progress below is seen. Bounded to
+    // twice the limit: the network thread stops short of a full buffer, so it must hold more than
+    // the limit for the progress to pass it.
+    reply->setReadBufferSize(2 * replyBodyLimit);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, oversized] {
+        bool known = false;
+        const qint64 declared = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if (*oversized || !known || declared <= replyBodyLimit)
+            return;
+        *oversized = true;
+        reply->abort();
+    });
+    // Progress signals are spaced out by the network layer, so the last one before a full buffer
+    // may lie under the limit; what has arrived is looked at on every chunk as well.
+    QObject::connect(reply, &QIODevice::readyRead, reply, [reply, oversized] {
+        if (*oversized || reply->bytesAvailable() <= replyBodyLimit)
+            return;
+        *oversized = true;
+        reply->abort();
+    });
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, oversized](qint64 received, qint64 total) {
         if (*oversized || (received <= replyBodyLimit && total <= replyBodyLimit))
             return;
