@@ -49,11 +49,20 @@ QPixmap ScreenshotStrip::thumbnail(const QString& path, int side, qreal devicePi
     reader.setAutoTransform(true);
     QImage image;
     if (reader.canRead()) {
-        // Decode no more than the square needs: scale so the shorter side fills it.
+        // Decode no more than the square needs: scale so the shorter side fills it. The PNG
+        // reader turns a one-bit image black when it scales it, so such an image is read whole
+        // and scaled here.
         const QSize full = reader.size();
-        if (full.isValid() && full.width() > 0 && full.height() > 0)
-            reader.setScaledSize(full.scaled(pixels, pixels, Qt::KeepAspectRatioByExpanding));
+        const bool oneBit
+            = reader.imageFormat() == QImage::Format_Mono || reader.imageFormat() == QImage::Format_MonoLSB;
+        const bool known = full.isValid() && full.width() > 0 && full.height() > 0;
+        const QSize wanted = known ? full.scaled(pixels, pixels, Qt::KeepAspectRatioByExpanding) : QSize();
+        if (known && !oneBit)
+            reader.setScaledSize(wanted);
         image = reader.read();
+        if (known && oneBit && !image.isNull())
+            image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                        .scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
 
     QPixmap tile(pixels, pixels);

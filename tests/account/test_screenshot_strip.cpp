@@ -55,6 +55,36 @@ private Q_SLOTS:
         QCOMPARE(state.screenshotPaths, QStringList{wide});
     }
 
+    void aThumbnailShowsThePicturesColoursInEveryPixelFormat_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::newRow("true colour") << int(QImage::Format_RGB32);
+        QTest::newRow("one-bit palette") << int(QImage::Format_Mono);
+        QTest::newRow("eight-bit palette") << int(QImage::Format_Indexed8);
+        QTest::newRow("grey") << int(QImage::Format_Grayscale8);
+    }
+    void aThumbnailShowsThePicturesColoursInEveryPixelFormat()
+    {
+        QFETCH(int, format);
+        const bool grey = format == QImage::Format_Grayscale8;
+        const QColor colour = grey ? QColor(0x80, 0x80, 0x80) : QColor(Qt::red);
+        QImage image(200, 150, QImage::Format_RGB32);
+        image.fill(colour);
+        if (format == QImage::Format_Mono || format == QImage::Format_Indexed8)
+            image = image.convertToFormat(QImage::Format(format), QList<QRgb>{colour.rgb(), qRgb(0, 0, 0)});
+        else
+            image = image.convertToFormat(QImage::Format(format));
+        QCOMPARE(int(image.format()), format);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"screenshot_1.png"_qs);
+        QVERIFY(image.save(path));
+
+        const QImage shown = ScreenshotStrip::thumbnail(path, 60, 1.0).toImage();
+        QCOMPARE(shown.size(), QSize(60, 60));
+        QCOMPARE(QColor(shown.pixel(30, 30)), colour);
+        QCOMPARE(QColor(shown.pixel(30, 5)), colour);
+    }
+
     void theAddButtonsEnabledRule_data()
     {
         QTest::addColumn<int>("attached");
