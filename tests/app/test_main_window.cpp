@@ -476,8 +476,8 @@ private Q_SLOTS:
                             u"8. 点击复制按钮，粘贴到大模型网站发送\n\n--QZR v0.1.317\n\n更多功能\n"_qs),
             qPrintable(text));
         // The steps are followed by what the window offers beyond them, each by its name.
-        for (const QString& offered :
-             {u"Ctrl+P"_qs, u"筛选框"_qs, u"拖放"_qs, u"勾选回答中的文件"_qs, u"还原占位符"_qs, u"应用修改"_qs})
+        for (const QString& offered : {u"Ctrl+P"_qs, u"筛选框"_qs, u"F5"_qs, u"拖放"_qs, u"勾选回答中的文件"_qs,
+                                       u"还原占位符"_qs, u"应用修改"_qs})
             QVERIFY2(text.contains(u"• "_qs + offered), qPrintable(offered));
         QPointer<HelpDialog> watched(dialog);
         QTest::mouseClick(dialog->findChild<QPushButton*>(u"helpOkButton"_qs), Qt::LeftButton);
