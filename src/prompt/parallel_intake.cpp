@@ -8,6 +8,7 @@
 
 #include <QThread>
 #include <algorithm>
+#include <exception>
 
 namespace tavrin {
 
@@ -23,17 +24,22 @@ int workerCount()
 ParallelIntake::ParallelIntake(const FileIntake& prepared, const QStringList& paths)
     : m_prepared(prepared)
     , m_paths(paths)
+    , m_ahead(4 * static_cast<qsizetype>(workerCount()))
+    , m_parts(std::make_unique<Part[]>(static_cast<size_t>(paths.size())))
 {
-    m_pool.setMaxThreadCount(workerCount());
-    // Two files per worker keep every worker busy while the writer catches up.
-    const qsizetype ahead = std::min<qsizetype>(paths.size(), 2 * workerCount());
-    while (m_started < ahead)
-        startNext();
+    const int workers = static_cast<int>(std::min<qsizetype>(paths.size(), workerCount()));
+    m_pool.setMaxThreadCount(workers);
+    for (int i = 0; i < workers; ++i)
+        m_pool.start([this] { work(); });
 }
 
 ParallelIntake::~ParallelIntake()
 {
-    m_pool.clear(); // what has not begun never will; the pool's end waits for the rest
+    // The writer may have given up half way (the device failed): the workers stop at their
+    // next path, and the pool's end waits for them.
+    m_stopping = true;
+    std::lock_guard lock(m_mutex);
+    m_workersWake.notify_all();
 }
 
 bool ParallelIntake::pays(qsizetype fileCount)
@@ -41,40 +47,91 @@ bool ParallelIntake::pays(qsizetype fileCount)
     return fileCount > 1 && workerCount() > 1;
 }
 
-void ParallelIntake::startNext()
+bool ParallelIntake::mayTake(qsizetype index) const
 {
-    auto promise = std::make_shared<std::promise<Part>>();
-    m_parts.push_back(promise->get_future());
-    const QString path = m_paths.at(m_started++);
-    m_pool.start([this, path, promise] {
-        Part part;
+    return index < m_written.load() + m_ahead || m_stopping.load();
+}
+
+void ParallelIntake::work()
+{
+    // One intake per worker keeps its buffers from file to file.
+    QList<AnonymizationRule> appliedRules;
+    QStringList debugLines;
+    FileIntake intake(m_prepared, appliedRules, debugLines);
+    DocumentWriter out;
+    for (;;) {
+        const qsizetype index = m_claimed.fetch_add(1);
+        if (index >= m_paths.size())
+            return;
+        if (!mayTake(index)) {
+            std::unique_lock lock(m_mutex);
+            ++m_sleepingWorkers;
+            m_workersWake.wait(lock, [&] { return mayTake(index); });
+            --m_sleepingWorkers;
+        }
+        if (m_stopping)
+            return;
+        Part& part = m_parts[static_cast<size_t>(index)];
         try {
-            DocumentWriter out;
-            FileIntake intake(m_prepared, part.appliedRules, part.debugLines);
-            part.outcome = intake.appendFileContent(out, path);
+            part.outcome = intake.appendFileContent(out, m_paths.at(index));
             part.lines = out.takeBytes();
         } catch (const Failure& failure) {
             part.failure = failure.description();
         } catch (const std::exception& error) {
             part.failure = QString::fromLocal8Bit(error.what());
         }
-        promise->set_value(std::move(part));
-    });
+        if (!part.failure.isEmpty())
+            out.takeBytes(); // what the failed file left behind
+        part.appliedRules.swap(appliedRules);
+        part.debugLines.swap(debugLines);
+        appliedRules.clear();
+        debugLines.clear();
+        part.ready = true;
+        if (m_writerWaitsFor.load() == index) {
+            std::lock_guard lock(m_mutex);
+            m_writerWakes.notify_one();
+        }
+    }
+}
+
+// Sleeping workers are woken once the writer has moved a quarter of the way ahead, not at
+// every part, and always before the writer itself sleeps: the part it waits for may be one
+// of theirs.
+void ParallelIntake::wakeWorkers()
+{
+    if (m_sleepingWorkers.load() == 0)
+        return;
+    m_wokenAt = m_written.load();
+    std::lock_guard lock(m_mutex);
+    m_workersWake.notify_all();
 }
 
 FileOutcome ParallelIntake::appendNext(DocumentWriter& out, QList<AnonymizationRule>& appliedRules)
 {
-    Part part = m_parts.front().get();
-    m_parts.pop_front();
-    if (m_started < m_paths.size())
-        startNext();
-    if (!part.failure.isEmpty())
-        throw Failure(part.failure);
-    for (const QString& line : std::as_const(part.debugLines))
+    const qsizetype index = m_written.load();
+    Part& part = m_parts[static_cast<size_t>(index)];
+    if (!part.ready.load()) {
+        m_writerWaitsFor = index;
+        wakeWorkers();
+        std::unique_lock lock(m_mutex);
+        m_writerWakes.wait(lock, [&part] { return part.ready.load(); });
+        m_writerWaitsFor = -1;
+    }
+    Part taken;
+    taken.lines.swap(part.lines);
+    taken.appliedRules.swap(part.appliedRules);
+    taken.debugLines.swap(part.debugLines);
+    taken.failure.swap(part.failure);
+    m_written = index + 1;
+    if (index + 1 - m_wokenAt >= m_ahead / 4)
+        wakeWorkers();
+    if (!taken.failure.isEmpty())
+        throw Failure(taken.failure);
+    for (const QString& line : std::as_const(taken.debugLines))
         console::writeLine(line);
-    for (const AnonymizationRule& rule : std::as_const(part.appliedRules))
+    for (const AnonymizationRule& rule : std::as_const(taken.appliedRules))
         recordApplied(rule, appliedRules);
-    out.append(QByteArrayView(part.lines));
+    out.append(QByteArrayView(taken.lines));
     return part.outcome;
 }
 

@@ -6,8 +6,10 @@
 #include <QList>
 #include <QStringList>
 #include <QThreadPool>
-#include <deque>
-#include <future>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 namespace tavrin {
 
@@ -18,6 +20,10 @@ class FileIntake;
 // files of one document are taken in on worker threads, a few ahead of the writer, and come
 // out in their order with exactly the lines, debug lines and applied rules that one thread
 // taking them in turn would give. At most a few files are held in memory at any time.
+//
+// A project holds thousands of small files, so handing one over must cost next to nothing:
+// each worker lives for the whole document and takes the next path by itself, and a thread
+// sleeps only when it has nothing to do, so that most files pass without waking anyone.
 class ParallelIntake
 {
 public:
@@ -43,15 +49,27 @@ private:
         QStringList debugLines;
         FileOutcome outcome;
         QString failure; // the intake itself failed (not a problem with the file)
+        std::atomic<bool> ready{false};
     };
 
-    void startNext();
+    void work();
+    bool mayTake(qsizetype index) const;
+    void wakeWorkers();
 
     const FileIntake& m_prepared;
     const QStringList& m_paths;
-    qsizetype m_started = 0;
-    std::deque<std::future<Part>> m_parts; // in the order of the paths
-    QThreadPool m_pool; // last: its end waits for every running task
+    const qsizetype m_ahead; // how many parts may wait for the writer
+    std::unique_ptr<Part[]> m_parts; // in the order of the paths
+    std::atomic<qsizetype> m_claimed{0}; // the next path a worker takes
+    std::atomic<qsizetype> m_written{0}; // the parts the writer has taken
+    std::atomic<bool> m_stopping{false};
+    qsizetype m_wokenAt = 0; // m_written when the writer last woke the workers
+    std::mutex m_mutex;
+    std::condition_variable m_writerWakes; // a part is ready
+    std::condition_variable m_workersWake; // the writer moved on, or the end
+    std::atomic<int> m_sleepingWorkers{0};
+    std::atomic<qsizetype> m_writerWaitsFor{-1};
+    QThreadPool m_pool; // last: its end waits for every worker
 };
 
 } // namespace tavrin

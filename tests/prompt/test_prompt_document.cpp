@@ -1,4 +1,5 @@
 #include "common/debug_console.h"
+#include "common/failure.h"
 #include "prompt/document_writer.h"
 #include "prompt/fake_file_source.h"
 #include "prompt/prompt_document.h"
@@ -40,6 +41,33 @@ public:
         localFileSource().read(path, expectedSize, limit, into);
     }
     QList<RawEntry> entries(const QString& folder) const override { return localFileSource().entries(folder); }
+};
+
+// Takes the first `limit` bytes written to it, then refuses every write.
+class RefusingDevice final : public QIODevice
+{
+public:
+    explicit RefusingDevice(qint64 limit)
+        : m_limit(limit)
+    {
+        open(QIODevice::WriteOnly);
+    }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char*, qint64 size) override
+    {
+        if (m_accepted + size > m_limit) {
+            setErrorString(u"full"_qs);
+            return -1;
+        }
+        m_accepted += size;
+        return size;
+    }
+
+private:
+    qint64 m_limit;
+    qint64 m_accepted = 0;
 };
 
 const QString treeSection
@@ -271,11 +299,19 @@ private slots:
                               u"C:\\p\\lib\\a.txt"_qs}));
     }
 
+    void filesTakenInSideBySideGiveTheSameDocument_data()
+    {
+        QTest::addColumn<int>("fileCount");
+        QTest::newRow("fewer than are read ahead") << 60;
+        QTest::newRow("far more than are read ahead") << 1500;
+    }
+
     // Files taken in side by side give the very document, debug lines and note that taking
     // them in one by one gives: rules first met in a later file come later in the note, and
     // files that fail or are skipped keep their places.
     void filesTakenInSideBySideGiveTheSameDocument()
     {
+        QFETCH(int, fileCount);
         QVERIFY(localFileSource().allowsManyThreads());
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
@@ -289,14 +325,14 @@ private slots:
         request.initialDirectoryPath = dir.path();
         request.sendMode = SendMode::compressedAndAnonymized;
         request.anonymizationRules = test::rulesFrom({u"1|Acme|[A]"_qs, u"2|Widget|[W]"_qs, u"3|AcmeWidget|[AW]"_qs});
-        for (int i = 0; i < 60; ++i) {
-            const QString name = u"f"_qs + QString::number(i).rightJustified(2, u'0');
+        for (int i = 0; i < fileCount; ++i) {
+            const QString name = u"f"_qs + QString::number(i).rightJustified(4, u'0');
             switch (i % 6) {
             case 0:
                 make(name + u".c"_qs, "  Widget  \r\n\r\n\r\nint x;\n" + QByteArray::number(i));
                 break;
             case 1:
-                make(name + u".c"_qs, "AcmeWidget and Acme\n\n\n" + QByteArray(i * 997, 'y'));
+                make(name + u".c"_qs, "AcmeWidget and Acme\n\n\n" + QByteArray(i % 60 * 997, 'y'));
                 break;
             case 2:
                 make(name + u".bin"_qs, "\x01");
@@ -326,16 +362,40 @@ private slots:
         writePromptDocument(request, oneByOneOut, PathRules::host(), OneThreadAtATime(), &oneByOneReport);
         QCOMPARE(document, oneByOneOut.takeBytes());
         QCOMPARE(sideBySideLines, sideBySide.lines());
-        QCOMPARE(sideBySideReport.includedFiles, 30);
+        QCOMPARE(sideBySideReport.includedFiles, fileCount / 2);
         QCOMPARE(sideBySideReport.includedFiles, oneByOneReport.includedFiles);
-        QCOMPARE(sideBySideReport.skippedFiles.size(), 30);
-        for (qsizetype i = 0; i < 30; ++i) {
+        QCOMPARE(sideBySideReport.skippedFiles.size(), fileCount / 2);
+        for (qsizetype i = 0; i < fileCount / 2; ++i) {
             const SkippedFile& a = sideBySideReport.skippedFiles[i];
             const SkippedFile& b = oneByOneReport.skippedFiles[i];
             QCOMPARE(std::tie(a.path, a.reason, a.size, a.detail), std::tie(b.path, b.reason, b.size, b.detail));
         }
         QVERIFY(document.contains("\"[W]\"\n\"[A]\"\n"));
-        QVERIFY(document.contains("f03.txt\n  错误：无法读取此文件内容 (文件不是有效的 UTF-8 编码)\n---\n"));
+        QVERIFY(document.contains("f0003.txt\n  错误：无法读取此文件内容 (文件不是有效的 UTF-8 编码)\n---\n"));
+    }
+
+    // The device refuses a write while the workers are far ahead: the failure reaches the
+    // caller, and the workers stop rather than taking in the rest or waiting for ever.
+    void aFailingDeviceStopsTheFilesTakenInSideBySide()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        PromptRequest request;
+        request.promptText = u"q"_qs;
+        request.initialDirectoryPath = dir.path();
+        request.sendMode = SendMode::compressedAndAnonymized;
+        request.anonymizationRules = test::rulesFrom({u"1|Acme|[A]"_qs});
+        for (int i = 0; i < 1500; ++i) {
+            const QString path = dir.filePath(u"f"_qs + QString::number(i) + u".c"_qs);
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.write(QByteArray(4000, 'A') + " Acme\n") > 0);
+            request.selectedFiles.append(path);
+        }
+        RefusingDevice device(1024 * 1024);
+        DocumentWriter out(device);
+        QVERIFY_THROWS_EXCEPTION(Failure,
+                                 writePromptDocument(request, out, PathRules::host(), localFileSource(), nullptr));
     }
 
     void inclusionReport_data()
