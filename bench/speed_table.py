@@ -19,8 +19,9 @@ Rows: cat of the same files; tavrin-prompt in the original mode and compressed w
 own compression (installed from the npm registry into /tmp by this script, never by the
 tests; --no-repomix leaves it out); compressCode on the bytes of a 5 MB file against the
 Node.js reference; the panel benchmark's rows with their targets (bench_panels: a 20 MB prompt,
-10,000 ticked files); the peak memory of the compressed run on include. Every output goes to a
-file. Times are medians of --runs runs after one warm-up run (repomix: --repomix-runs, no
+10,000 ticked files); the peak memory of the compressed run on both projects; the rule search
+alone against Vectorscan's (bench_rule_search, where the library is installed). Every output
+goes to a file. Times are medians of --runs runs after one warm-up run (repomix: --repomix-runs, no
 warm-up); ratios are of those medians.
 """
 
@@ -148,6 +149,26 @@ def build(folder: Path):
                     "-DTAVRIN_BUILD_BENCH=ON", "-DTAVRIN_BUILD_TESTS=OFF"], check=True, stdout=subprocess.DEVNULL)
     subprocess.run(["cmake", "--build", str(folder), "--target", "tavrin-prompt", "bench_compress_code",
                     "bench_panels"], check=True, stdout=subprocess.DEVNULL)
+    # Only where Vectorscan is installed; the table leaves its rows out otherwise.
+    subprocess.run(["cmake", "--build", str(folder), "--target", "bench_rule_search"], check=False,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def rule_search_rows(build_dir: Path, data: Path, files, rules, runs: int):
+    """bench_rule_search on each project's files: our search against Vectorscan's on the same
+    bytes, one search per file; [] when it was not built."""
+    programs = [p for p in build_dir.rglob("bench_rule_search") if p.is_file() and os.access(p, os.X_OK)]
+    if not programs:
+        return []
+    rows = []
+    for name, rules_path in (("heldout", rules[0]), ("include", rules[0]), ("heldout", rules[1])):
+        listing = data / f"list-{name}.txt"
+        listing.write_text("".join(f"{f}\n" for f in files[name]), encoding="utf-8")
+        result = subprocess.run([str(programs[0]), str(rules_path), str(listing), str(runs)], capture_output=True,
+                                text=True)
+        label = f"{name}, {'10 rare' if rules_path == rules[1] else '20'} rules"
+        rows.append((label, result.stdout.strip() if result.returncode == 0 else "failed: " + result.stderr.strip()))
+    return rows
 
 
 def make_chain(folder: Path):
@@ -316,8 +337,10 @@ def main():
     chain_ours = rb.timed(chain_command, out, args.runs)
     chain_python = replace_one_after_another(chain_texts, chain_rules, args.runs)
 
-    peak = rb.peak_memory(command(prompt, "include", all_rules), out)
-    document = out.stat().st_size
+    peaks = {}
+    for name in ("heldout", "include"):
+        peaks[name] = (rb.peak_memory(command(prompt, name, all_rules), out), out.stat().st_size)
+    search_rows = rule_search_rows(args.build, data, files, (all_rules, rare_rules), args.runs)
     panels = [] if args.no_panels else panel_rows(args.build, data, args.runs)
 
     print(f"\nmedians of {args.runs} runs, wall time; ratio = tavrin-prompt / cat; cpu = processor time"
@@ -349,10 +372,14 @@ def main():
           f" {cpu_speedup:.0f}x; through UTF-16 {ours_ms['compressCode']:.1f} ms")
     print(f"{'200 chained rules over 5 MB':<44} python str.replace one after another {chain_python * 1e3:,.0f} ms,"
           f" tavrin-prompt (compressed, whole run) {ms(chain_ours)}: {chain_ours.wall / chain_python:.2f}x")
-    limit = 2.5 * document + 60e6
-    missed |= peak > limit
-    print(f"{'peak memory, compressed include':<44} {peak / 1e6:.0f} MB for a {document / 1e6:.0f} MB document"
-          f" (limit {limit / 1e6:.0f} MB){'' if peak <= limit else '  MISSED'}")
+    for name, (peak, document) in peaks.items():
+        limit = 2.5 * document + 60e6
+        missed |= peak > limit
+        print(f"{'peak memory, compressed + 20 rules, ' + name:<44} {peak / 1e6:.0f} MB for a {document / 1e6:.0f} MB"
+              f" document (limit {limit / 1e6:.0f} MB){'' if peak <= limit else '  MISSED'}")
+    for label, text in search_rows:
+        print(f"\nthe rule search alone, {label} (bench_rule_search, medians of {args.runs} runs)")
+        print("\n".join("  " + line for line in text.splitlines()))
     missed |= print_panel_rows(panels, args.runs)
     return 1 if missed else 0
 
