@@ -14,6 +14,10 @@ namespace tavrin {
 
 namespace {
 
+// Beyond the next few, parts wait for the writer only up to this many bytes in all, so that a
+// run of large files does not fill the memory.
+constexpr qint64 mostWaitingBytes = 64 * 1024 * 1024;
+
 int workerCount()
 {
     return std::max(1, QThread::idealThreadCount());
@@ -24,7 +28,8 @@ int workerCount()
 ParallelIntake::ParallelIntake(const FileIntake& prepared, const QStringList& paths)
     : m_prepared(prepared)
     , m_paths(paths)
-    , m_ahead(4 * static_cast<qsizetype>(workerCount()))
+    , m_fewAhead(2 * static_cast<qsizetype>(workerCount()))
+    , m_ahead(16 * static_cast<qsizetype>(workerCount()))
     , m_parts(std::make_unique<Part[]>(static_cast<size_t>(paths.size())))
 {
     const int workers = static_cast<int>(std::min<qsizetype>(paths.size(), workerCount()));
@@ -38,8 +43,8 @@ ParallelIntake::~ParallelIntake()
     // The writer may have given up half way (the device failed): the workers stop at their
     // next path, and the pool's end waits for them.
     m_stopping = true;
-    std::lock_guard lock(m_mutex);
-    m_workersWake.notify_all();
+    m_written = m_paths.size();
+    m_written.notify_all();
 }
 
 bool ParallelIntake::pays(qsizetype fileCount)
@@ -47,9 +52,10 @@ bool ParallelIntake::pays(qsizetype fileCount)
     return fileCount > 1 && workerCount() > 1;
 }
 
-bool ParallelIntake::mayTake(qsizetype index) const
+// The part the writer waits for is always among the next few.
+bool ParallelIntake::mayTake(qsizetype index, qsizetype written) const
 {
-    return index < m_written.load() + m_ahead || m_stopping.load();
+    return index < written + m_fewAhead || (index < written + m_ahead && m_waitingBytes.load() < mostWaitingBytes);
 }
 
 void ParallelIntake::work()
@@ -63,12 +69,9 @@ void ParallelIntake::work()
         const qsizetype index = m_claimed.fetch_add(1);
         if (index >= m_paths.size())
             return;
-        if (!mayTake(index)) {
-            std::unique_lock lock(m_mutex);
-            ++m_sleepingWorkers;
-            m_workersWake.wait(lock, [&] { return mayTake(index); });
-            --m_sleepingWorkers;
-        }
+        // The wait returns at once when the writer has moved on since `written` was read.
+        for (qsizetype written = m_written.load(); !mayTake(index, written); written = m_written.load())
+            m_written.wait(written);
         if (m_stopping)
             return;
         Part& part = m_parts[static_cast<size_t>(index)];
@@ -86,44 +89,37 @@ void ParallelIntake::work()
         part.debugLines.swap(debugLines);
         appliedRules.clear();
         debugLines.clear();
-        part.ready = true;
-        if (m_writerWaitsFor.load() == index) {
-            std::lock_guard lock(m_mutex);
-            m_writerWakes.notify_one();
-        }
+        m_waitingBytes += part.lines.size();
+        part.ready = 1;
+        part.ready.notify_one();
     }
 }
 
-// Sleeping workers are woken once the writer has moved a quarter of the way ahead, not at
-// every part, and always before the writer itself sleeps: the part it waits for may be one
+// Waiting workers are woken once the writer has moved half the way ahead, not at
+// every part, and always before the writer itself waits: the part it waits for may be one
 // of theirs.
 void ParallelIntake::wakeWorkers()
 {
-    if (m_sleepingWorkers.load() == 0)
-        return;
     m_wokenAt = m_written.load();
-    std::lock_guard lock(m_mutex);
-    m_workersWake.notify_all();
+    m_written.notify_all();
 }
 
 FileOutcome ParallelIntake::appendNext(DocumentWriter& out, QList<AnonymizationRule>& appliedRules)
 {
     const qsizetype index = m_written.load();
     Part& part = m_parts[static_cast<size_t>(index)];
-    if (!part.ready.load()) {
-        m_writerWaitsFor = index;
+    if (part.ready.load() == 0) {
         wakeWorkers();
-        std::unique_lock lock(m_mutex);
-        m_writerWakes.wait(lock, [&part] { return part.ready.load(); });
-        m_writerWaitsFor = -1;
+        part.ready.wait(0);
     }
     Part taken;
     taken.lines.swap(part.lines);
     taken.appliedRules.swap(part.appliedRules);
     taken.debugLines.swap(part.debugLines);
     taken.failure.swap(part.failure);
+    m_waitingBytes -= taken.lines.size();
     m_written = index + 1;
-    if (index + 1 - m_wokenAt >= m_ahead / 4)
+    if (index + 1 - m_wokenAt >= m_ahead / 2)
         wakeWorkers();
     if (!taken.failure.isEmpty())
         throw Failure(taken.failure);

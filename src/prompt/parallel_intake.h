@@ -7,9 +7,7 @@
 #include <QStringList>
 #include <QThreadPool>
 #include <atomic>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 
 namespace tavrin {
 
@@ -19,7 +17,7 @@ class FileIntake;
 // Compressing and anonymising a file costs far more than reading it. With several cores, the
 // files of one document are taken in on worker threads, a few ahead of the writer, and come
 // out in their order with exactly the lines, debug lines and applied rules that one thread
-// taking them in turn would give. At most a few files are held in memory at any time.
+// taking them in turn would give. A few hundred files, or a few tens of megabytes, wait at most.
 //
 // A project holds thousands of small files, so handing one over must cost next to nothing:
 // each worker lives for the whole document and takes the next path by itself, and a thread
@@ -49,26 +47,23 @@ private:
         QStringList debugLines;
         FileOutcome outcome;
         QString failure; // the intake itself failed (not a problem with the file)
-        std::atomic<bool> ready{false};
+        std::atomic<int> ready{0}; // the writer waits on it
     };
 
     void work();
-    bool mayTake(qsizetype index) const;
+    bool mayTake(qsizetype index, qsizetype written) const;
     void wakeWorkers();
 
     const FileIntake& m_prepared;
     const QStringList& m_paths;
-    const qsizetype m_ahead; // how many parts may wait for the writer
+    const qsizetype m_fewAhead; // how many parts may always wait for the writer
+    const qsizetype m_ahead; // how many may wait while they hold few bytes
     std::unique_ptr<Part[]> m_parts; // in the order of the paths
     std::atomic<qsizetype> m_claimed{0}; // the next path a worker takes
-    std::atomic<qsizetype> m_written{0}; // the parts the writer has taken
+    std::atomic<qsizetype> m_written{0}; // the parts the writer has taken; workers wait on it
+    std::atomic<qint64> m_waitingBytes{0}; // in the parts ready for the writer
     std::atomic<bool> m_stopping{false};
     qsizetype m_wokenAt = 0; // m_written when the writer last woke the workers
-    std::mutex m_mutex;
-    std::condition_variable m_writerWakes; // a part is ready
-    std::condition_variable m_workersWake; // the writer moved on, or the end
-    std::atomic<int> m_sleepingWorkers{0};
-    std::atomic<qsizetype> m_writerWaitsFor{-1};
     QThreadPool m_pool; // last: its end waits for every worker
 };
 
