@@ -171,10 +171,12 @@ def rule_search_rows(build_dir: Path, data: Path, files, rules, runs: int):
     return rows
 
 
-def make_chain(folder: Path):
+def make_chain(folder: Path, joined=True):
     """5 MB in five files (one file may hold at most 5 MB) and 200 rules, each replacing what the
-    one before it put in: "tag0" -> "tag1", "tag1" -> "tag2", ... Every rule meets the placeholder
-    before it and applies, so each takes a pass of its own."""
+    one before it put in: "tag0" -> "tag1", "tag1" -> "tag2", ... Joined: the text holds every
+    tag, so every rule meets the placeholder before it and applies, and each takes a pass of its
+    own. Not joined: it holds only the last rule's tag, so no rule's placeholder ever meets a
+    later rule, although each could: one pass for all."""
     folder.mkdir(parents=True, exist_ok=True)
     texts = [folder / f"part{i}.txt" for i in range(5)]
     rules_path = folder / "chain.json"
@@ -183,7 +185,7 @@ def make_chain(folder: Path):
         for text in texts:
             lines = synth_lines(rng, 1_000_000)
             for i in range(0, len(lines), 3):
-                lines[i] += f" tag{rng.randrange(200)}"
+                lines[i] += f" tag{rng.randrange(200) if joined else 199}"
             text.write_text("\n".join(lines) + "\n", encoding="utf-8", newline="")
     rules = [{"id": str(i), "originalString": f"tag{i}", "placeholder": f"tag{i + 1}"} for i in range(200)]
     rules_path.write_text(json.dumps(rules), encoding="utf-8")
@@ -331,11 +333,14 @@ def main():
                                                  capture_output=True, check=True, text=True).stdout)
                             for mode in ("--time", "--cpu-time"))
 
-    chain_texts, chain_rules = make_chain(data / "chain")
-    chain_command = [prompt, "--root", str(data / "chain"), "--question", "q", "--send", "compressedAndAnonymized",
-                     "--rules", str(chain_rules), *map(str, chain_texts)]
-    chain_ours = rb.timed(chain_command, out, args.runs)
-    chain_python = replace_one_after_another(chain_texts, chain_rules, args.runs)
+    chains = []
+    for label, folder, joined in (("200 chained rules over 5 MB", "chain", True),
+                                  ("200 chained rules, none joined, over 5 MB", "chain-unjoined", False)):
+        chain_texts, chain_rules = make_chain(data / folder, joined)
+        chain_command = [prompt, "--root", str(data / folder), "--question", "q", "--send",
+                         "compressedAndAnonymized", "--rules", str(chain_rules), *map(str, chain_texts)]
+        chains.append((label, rb.timed(chain_command, out, args.runs),
+                       replace_one_after_another(chain_texts, chain_rules, args.runs)))
 
     peaks = {}
     for name in ("heldout", "include"):
@@ -370,8 +375,9 @@ def main():
           f" {speedup:.0f}x faster (target >= 50x){'' if speedup >= 50 else '  MISSED'}"
           f"; by processor time node {node_cpu_ms:,.1f} ms, ours {ours_cpu_ms['compressCodeUtf8']:.2f} ms:"
           f" {cpu_speedup:.0f}x; through UTF-16 {ours_ms['compressCode']:.1f} ms")
-    print(f"{'200 chained rules over 5 MB':<44} python str.replace one after another {chain_python * 1e3:,.0f} ms,"
-          f" tavrin-prompt (compressed, whole run) {ms(chain_ours)}: {chain_ours.wall / chain_python:.2f}x")
+    for label, chain_ours, chain_python in chains:
+        print(f"{label:<44} python str.replace one after another {chain_python * 1e3:,.0f} ms,"
+              f" tavrin-prompt (compressed, whole run) {ms(chain_ours)}: {chain_ours.wall / chain_python:.2f}x")
     for name, (peak, document) in peaks.items():
         limit = 2.5 * document + 60e6
         missed |= peak > limit
