@@ -46,6 +46,36 @@ inline qsizetype nextLineFeed(const char* text, qsizetype size, qsizetype from)
     return found ? static_cast<const char*>(found) - text : -1;
 }
 
+// The first place at or after `from` that may start a line terminator (a line feed, a CR or
+// the first byte of a separator) or, with `separators` false, that holds a line feed or a CR;
+// `size` when none does. Texts with lone CRs and separators take the steps one after another,
+// and this keeps their scans for line ends at memory speed.
+inline qsizetype nextLineEndCandidate(const char16_t*, qsizetype, qsizetype from, bool)
+{
+    return from; // UTF-16 text is looked at unit by unit
+}
+
+inline qsizetype nextLineEndCandidate(const char* text, qsizetype size, qsizetype from, bool separators)
+{
+#ifdef __SSE2__
+    const __m128i separator = _mm_set1_epi8(separators ? '\xE2' : '\n');
+    for (; from + 16 <= size; from += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from));
+        const __m128i found = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(block, _mm_set1_epi8('\r'))),
+            _mm_cmpeq_epi8(block, separator));
+        if (const int mask = _mm_movemask_epi8(found))
+            return from + __builtin_ctz(static_cast<unsigned>(mask));
+    }
+#endif
+    for (; from < size; ++from) {
+        const char c = text[from];
+        if (c == '\n' || c == '\r' || (separators && c == '\xE2'))
+            return from;
+    }
+    return size;
+}
+
 template <typename Char>
 inline void moveDown(Char* buffer, qsizetype to, qsizetype from, qsizetype count)
 {
@@ -234,7 +264,8 @@ qsizetype removeBlankRuns(Char* text, qsizetype size)
         }
         // The next place where ^ can hold is just after the next line terminator.
         qsizetype terminator = 0;
-        while (position < size && (terminator = lineTerminatorAt(text, position, size)) == 0)
+        while ((position = nextLineEndCandidate(text, size, position, true)) < size
+               && (terminator = lineTerminatorAt(text, position, size)) == 0)
             ++position;
         position += terminator;
     }
@@ -250,6 +281,9 @@ qsizetype squeezeLineBreaks(Char* text, qsizetype size)
     qsizetype copyFrom = 0;
     qsizetype position = 0;
     while (position < size) {
+        position = nextLineEndCandidate(text, size, position, false);
+        if (position == size)
+            break;
         const Char c = text[position];
         if (c != '\n' && c != '\r') {
             ++position;
