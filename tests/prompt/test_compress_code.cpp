@@ -104,13 +104,33 @@ private slots:
             u"\r"_qs, u"\u2028"_qs, u"\u2029"_qs, u"\n"_qs,     u"\r\n"_qs, u" "_qs,
             u"\t"_qs, u"\u3000"_qs, u"\u00a0"_qs, u"\u0085"_qs, u"x"_qs,    u"中"_qs,
         };
+        // Lone CRs and separators between long stretches of text, blank or not, in which other
+        // characters beginning with the separators' first byte (U+2026, U+200A, U+202F) occur.
+        static const QStringList sparsePieces{
+            u"\r"_qs,
+            u"\u2028"_qs,
+            u"\u2029"_qs,
+            u"\n"_qs,
+            u"\r\n"_qs,
+            u"                    "_qs,
+            u"\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t"_qs,
+            u"int value = compute(first, second);"_qs,
+            u"abcdefghijklmnopqrstuvwxyz0123456789"_qs,
+            u"中文中文中文中文中文中文"_qs,
+            u"\u2026\u2026\u2026 wait"_qs,
+            u"a\u200ab\u202fc\u2026d"_qs,
+            u"\u3000\u3000\u3000\u3000\u3000\u3000"_qs,
+        };
         QRandomGenerator random(20240315);
         QJsonArray cases;
         QStringList inputs;
-        for (int i = 0; i < 6000; ++i) {
+        for (int i = 0; i < 7000; ++i) {
             QString input;
             const int length = static_cast<int>(random.bounded(i % 4000 < 3500 ? 40 : 400));
-            const QStringList& palette = i >= 4000 ? terminatorPieces : i % 2 ? lineFeedPieces : pieces;
+            const QStringList& palette = i >= 6000 ? sparsePieces
+                : i >= 4000                        ? terminatorPieces
+                : i % 2                            ? lineFeedPieces
+                                                   : pieces;
             for (int k = 0; k < length; ++k)
                 input += palette.at(random.bounded(palette.size()));
             inputs.append(input);
