@@ -49,10 +49,9 @@ void writeFiles(const PromptRequest& request, DocumentWriter& out, const PathRul
         return;
     out.append(u"这个项目中可能与问题相关的" + QString::number(request.selectedFiles.size()) + u"个文件如下：\n---\n");
     FileIntake intake(request.sendMode, request.anonymizationRules, appliedRules, files);
-    // Plain text is only copied, which one thread does as fast as the disk allows.
+    // Even plain text pays: reading and checking the next files goes on while the writer writes.
     std::optional<ParallelIntake> parallel;
-    if (request.sendMode == SendMode::compressedAndAnonymized && files.allowsManyThreads()
-        && ParallelIntake::pays(request.selectedFiles.size()))
+    if (files.allowsManyThreads() && ParallelIntake::pays(request.selectedFiles.size()))
         parallel.emplace(intake, request.selectedFiles);
     for (const QString& path : request.selectedFiles) {
         out.append(displayPath(path, request.initialDirectoryPath, rules) + u'\n');

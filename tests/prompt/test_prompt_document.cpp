@@ -301,9 +301,13 @@ private slots:
 
     void filesTakenInSideBySideGiveTheSameDocument_data()
     {
+        QTest::addColumn<SendMode>("mode");
         QTest::addColumn<int>("fileCount");
-        QTest::newRow("fewer than are read ahead") << 60;
-        QTest::newRow("far more than are read ahead") << 1500;
+        for (const SendMode mode : {SendMode::original, SendMode::compressedAndAnonymized}) {
+            const char* name = mode == SendMode::original ? "original" : "compressed";
+            QTest::addRow("%s, fewer than are read ahead", name) << mode << 60;
+            QTest::addRow("%s, far more than are read ahead", name) << mode << 1500;
+        }
     }
 
     // Files taken in side by side give the very document, debug lines and note that taking
@@ -311,6 +315,7 @@ private slots:
     // files that fail or are skipped keep their places.
     void filesTakenInSideBySideGiveTheSameDocument()
     {
+        QFETCH(SendMode, mode);
         QFETCH(int, fileCount);
         QVERIFY(localFileSource().allowsManyThreads());
         QTemporaryDir dir;
@@ -323,7 +328,7 @@ private slots:
         PromptRequest request;
         request.promptText = u"q"_qs;
         request.initialDirectoryPath = dir.path();
-        request.sendMode = SendMode::compressedAndAnonymized;
+        request.sendMode = mode;
         request.anonymizationRules = test::rulesFrom({u"1|Acme|[A]"_qs, u"2|Widget|[W]"_qs, u"3|AcmeWidget|[AW]"_qs});
         for (int i = 0; i < fileCount; ++i) {
             const QString name = u"f"_qs + QString::number(i).rightJustified(4, u'0');
@@ -370,7 +375,7 @@ private slots:
             const SkippedFile& b = oneByOneReport.skippedFiles[i];
             QCOMPARE(std::tie(a.path, a.reason, a.size, a.detail), std::tie(b.path, b.reason, b.size, b.detail));
         }
-        QVERIFY(document.contains("\"[W]\"\n\"[A]\"\n"));
+        QCOMPARE(document.contains("\"[W]\"\n\"[A]\"\n"), mode == SendMode::compressedAndAnonymized);
         QVERIFY(document.contains("f0003.txt\n  错误：无法读取此文件内容 (文件不是有效的 UTF-8 编码)\n---\n"));
     }
 
