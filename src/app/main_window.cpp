@@ -96,6 +96,7 @@ MyHomePage::MyHomePage(MyHomePageState& state, QtPlatformServices& platform, QWi
                 // A message shows behind the dimming of an open dialog, never over the dialog.
                 m_dialogLayer->raise();
             });
+    connect(&m_platform, &QtPlatformServices::messageWithdrawn, m_messageBar, &MessageBar::withdraw);
     connect(&m_platform, &QtPlatformServices::openableMessageRequested, this,
             [this](const QString& text, MessageTone tone, std::chrono::milliseconds duration,
                    const std::function<void()>& open) {

@@ -121,6 +121,15 @@ void MessageBar::expire(QLabel* message)
     dismiss(message);
 }
 
+void MessageBar::withdraw(const QString& text)
+{
+    const QList<QLabel*> showing = m_messages;
+    for (QLabel* message : showing) {
+        if (message->text() == text && !m_expired.contains(message))
+            expire(message);
+    }
+}
+
 void MessageBar::dismissExpiredOnceLeft()
 {
     if (pointerIsOver())

@@ -25,6 +25,8 @@ public:
     // the focus (Tab reaches it), runs `open`.
     void showMessage(const QString& text, MessageTone tone, std::chrono::milliseconds duration,
                      std::function<void()> open = {});
+    // Each message showing with this text goes as if its time were up.
+    void withdraw(const QString& text);
     // The messages showing, oldest first.
     QStringList texts() const;
     // The newest message showing, and its colour.

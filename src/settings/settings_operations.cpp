@@ -405,12 +405,23 @@ QCoro::Task<T> SettingsOperations::awaitCredentialStore(QCoro::Task<T> call, Cre
         m_platform.showMessage(QString::fromUtf16(texts.waiting), MessageTone::warning, credentialNoticeRepeat);
     });
     notice.start();
+    // The notice says the program waits; once it no longer does, the notice goes with the wait.
+    const auto waitEnded = [&] {
+        notice.stop();
+        if (told && alive)
+            m_platform.withdrawMessage(QString::fromUtf16(texts.waiting));
+    };
     try {
-        if constexpr (std::is_void_v<T>)
+        if constexpr (std::is_void_v<T>) {
             co_await std::move(call);
-        else
-            co_return co_await std::move(call);
+            waitEnded();
+        } else {
+            T result = co_await std::move(call);
+            waitEnded();
+            co_return result;
+        }
     } catch (const Failure& failure) {
+        waitEnded();
         if (told && alive)
             m_platform.showMessage(QString::fromUtf16(texts.failed) + failure.description(), MessageTone::warning, 4s);
         throw;

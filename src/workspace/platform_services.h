@@ -45,6 +45,8 @@ public:
 
     // A transient message at the bottom of the main window.
     virtual void showMessage(const QString& text, MessageTone tone, std::chrono::milliseconds duration) = 0;
+    // A message still showing with this text goes: the notice of a wait that has ended.
+    virtual void withdrawMessage(const QString& text) { Q_UNUSED(text); }
     // The same, and the user can open it (a click, or Enter or Space once it has the focus):
     // `open` runs then. Where messages cannot be opened it is a plain message.
     virtual void showOpenableMessage(const QString& text, MessageTone tone, std::chrono::milliseconds duration,

@@ -134,6 +134,11 @@ void QtPlatformServices::showMessage(const QString& text, MessageTone tone, std:
     Q_EMIT messageRequested(text, tone, duration);
 }
 
+void QtPlatformServices::withdrawMessage(const QString& text)
+{
+    Q_EMIT messageWithdrawn(text);
+}
+
 void QtPlatformServices::showOpenableMessage(const QString& text, MessageTone tone, std::chrono::milliseconds duration,
                                              std::function<void()> open)
 {

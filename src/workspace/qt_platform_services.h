@@ -26,6 +26,7 @@ public:
     QCoro::Task<std::optional<QString>> pickImageFile(QString title, QString filter) override;
     QCoro::Task<bool> runLoginDialog(MyHomePageState& state) override;
     void showMessage(const QString& text, MessageTone tone, std::chrono::milliseconds duration) override;
+    void withdrawMessage(const QString& text) override;
     void showOpenableMessage(const QString& text, MessageTone tone, std::chrono::milliseconds duration,
                              std::function<void()> open) override;
     void showSkippedFiles(const InclusionReport& report, const std::optional<QString>& root) override;
@@ -42,6 +43,7 @@ public:
 
 Q_SIGNALS:
     void messageRequested(const QString& text, tavrin::MessageTone tone, std::chrono::milliseconds duration);
+    void messageWithdrawn(const QString& text);
     // Connected directly: the action is a plain function, never queued.
     void openableMessageRequested(const QString& text, tavrin::MessageTone tone, std::chrono::milliseconds duration,
                                   const std::function<void()>& open);

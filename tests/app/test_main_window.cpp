@@ -19,6 +19,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCursor>
 #include <QFile>
 #include <QFileDialog>
 #include <QHelpEvent>
@@ -709,6 +710,21 @@ private Q_SLOTS:
             QVERIFY(message->height() > 20);
         QVERIFY(shown[0]->geometry().bottom() < shown[1]->geometry().top());
         QCOMPARE(bar->geometry().bottom(), window.page.height() - 2);
+    }
+
+    // The notice of a wait goes when the wait ends; the messages beside it stay.
+    void aWithdrawnNoticeGoesAndTheOthersStay()
+    {
+        Window window;
+        const QString waiting = u"正在等待系统密钥环保存登录凭据……如有解锁提示，请在提示中解锁。"_qs;
+        window.platform.showMessage(waiting, MessageTone::warning, 8s);
+        window.platform.showMessage(u"登录成功"_qs, MessageTone::success, 4s);
+        MessageBar* bar = window.page.messageBar();
+        QVERIFY(bar->texts().contains(waiting));
+        QCursor::setPos(window.page.mapToGlobal(QPoint(1, 1)));
+        window.platform.withdrawMessage(waiting);
+        QTRY_VERIFY(!bar->texts().contains(waiting));
+        QVERIFY(bar->texts().contains(u"登录成功"_qs));
     }
 
     void theCloseButtonSavesAndThenClosesTheWindow()

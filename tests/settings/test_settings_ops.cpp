@@ -502,7 +502,10 @@ private Q_SLOTS:
         QVERIFY2(workspace.platform.messages.last().text.startsWith(u"正在等待系统密钥环保存登录凭据"_qs),
                  qPrintable(workspace.platform.messages.last().text));
         QVERIFY(!loginSaveDone);
+        QVERIFY(workspace.platform.withdrawnMessages.isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(loginSaveDone, 10000);
+        // Once answered, the notice of the wait goes with it.
+        QCOMPARE(workspace.platform.withdrawnMessages, QStringList{workspace.platform.messages.last().text});
         QCOMPARE(workspace.secrets.entries.value(u"userApiToken"_qs), u"u"_qs);
         QCOMPARE(workspace.secrets.writes, 1);
     }

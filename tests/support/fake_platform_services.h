@@ -34,6 +34,7 @@ public:
     // Runs `loginDialog` when set; without it the user closes the dialog (false).
     QCoro::Task<bool> runLoginDialog(MyHomePageState& state) override;
     void showMessage(const QString& text, MessageTone tone, std::chrono::milliseconds duration) override;
+    void withdrawMessage(const QString& text) override { withdrawnMessages.append(text); }
     void showOpenableMessage(const QString& text, MessageTone tone, std::chrono::milliseconds duration,
                              std::function<void()> open) override;
     void showSkippedFiles(const InclusionReport& report, const std::optional<QString>& root) override
@@ -58,6 +59,7 @@ public:
     bool hasMessage(const QString& text) const;
 
     QList<ShownMessage> messages;
+    QStringList withdrawnMessages;
     QList<std::pair<InclusionReport, std::optional<QString>>> shownSkippedFiles; // report, root
     QList<std::pair<QString, std::optional<QString>>> directoryPickRequests; // title, start folder
     QList<std::pair<QString, QString>> imagePickRequests; // title, filter
