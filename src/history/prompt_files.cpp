@@ -2,6 +2,7 @@
 
 #include "browser/directory_listing.h"
 #include "common/durable_file.h"
+#include "common/failure.h"
 #include "common/file_change_stamp.h"
 
 #include <QFileInfo>
@@ -15,6 +16,12 @@ QString promptFolderPath(const QString& root, const PathRules& rules)
     return rules.join(root, QString::fromUtf16(promptFolderName));
 }
 
+bool isLinkedPromptFolder(const QString& folder)
+{
+    const QFileInfo info(folder);
+    return info.isSymLink() || info.isJunction();
+}
+
 bool isPromptFileName(const QString& name)
 {
     return name.startsWith(u"prompt_") && name.endsWith(u".txt");
@@ -22,6 +29,8 @@ bool isPromptFileName(const QString& name)
 
 QStringList listPromptFiles(const QString& folder, const PathRules& rules)
 {
+    if (isLinkedPromptFolder(folder))
+        throw Failure(QString::fromUtf16(linkedPromptFolderText) + folder);
     QStringList names;
     for (const RawEntry& entry : readFolderEntries(folder)) {
         // A link is no prompt, wherever it points: a cloned project can bring one along.

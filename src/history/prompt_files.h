@@ -17,11 +17,16 @@ inline constexpr char16_t statusFileMissing[] = u"[错误：文件不存在或�
 
 QString promptFolderPath(const QString& root, const PathRules& rules = PathRules::host());
 
+// Whether the prompt folder is itself a link (or a junction): prompts are then neither read from
+// nor written to where it leads, which may lie anywhere outside the project.
+bool isLinkedPromptFolder(const QString& folder);
+inline constexpr char16_t linkedPromptFolderText[] = u"提示词目录是一个链接，不会读写它所指向的位置: ";
+
 // A prompt file's base name begins with "prompt_" and ends with ".txt", letter case included.
 bool isPromptFileName(const QString& name);
 
 // Full paths of the prompt files directly in `folder` (regular files, never links), newest first (descending by base
-// name, UTF-16 code units). Throws Failure when the folder cannot be read.
+// name, UTF-16 code units). Throws Failure when the folder cannot be read or is a link.
 QStringList listPromptFiles(const QString& folder, const PathRules& rules = PathRules::host());
 
 // Removes the temporary files that killed writes of prompts and screenshot copies left in

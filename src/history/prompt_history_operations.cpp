@@ -45,6 +45,8 @@ QCoro::Task<std::optional<QString>> PromptHistoryOperations::getOrCreatePromptsS
     }
     const QString folder = promptFolderPath(*m_state.initialDirectoryPath);
     try {
+        if (isLinkedPromptFolder(folder))
+            throw Failure(QString::fromUtf16(linkedPromptFolderText) + folder);
         const QFileInfo info(folder);
         if (!info.isDir()) {
             if (info.exists())

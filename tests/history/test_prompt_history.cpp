@@ -333,6 +333,31 @@ private Q_SLOTS:
         QCOMPARE(workspace.platform.messages.last().tone, MessageTone::warning);
     }
 
+    // A prompt folder that is itself a link may lead anywhere outside the project: its prompts
+    // are not listed, and a generation or a screenshot writes nothing where it leads.
+    void aPromptFolderThatIsALinkIsNeitherReadNorWritten()
+    {
+        QTemporaryDir project;
+        const QString elsewhere = project.path() + u"/elsewhere"_qs;
+        const QString foreign = makeFile(elsewhere + u"/prompt_20240101_090000.txt"_qs, "not this project's");
+        const QString folder = project.path() + u"/root/.qzr_prompts"_qs;
+        QVERIFY(QDir().mkpath(project.path() + u"/root"_qs));
+        QVERIFY(QFile::link(elsewhere, folder));
+        TestWorkspace workspace;
+        console::Capture console;
+        MyHomePageState& state = workspace.startOn(project.path() + u"/root"_qs);
+        QVERIFY(state.savedPromptFiles.isEmpty());
+        QVERIFY(!state.promptDisplayController->toPlainText().contains(u"not this"_qs));
+        QVERIFY(workspace.platform.hasMessage(u"加载历史提示词失败: 提示词目录是一个链接，不会读写它所指向的位置: "_qs
+                                              + folder));
+
+        state.setState([&] { state.promptsSaveDirectoryPath.reset(); });
+        QCOMPARE(finish(state._getOrCreatePromptsSaveDirectory()), std::nullopt);
+        QCOMPARE(workspace.platform.messages.last().text,
+                 u"无法创建或访问提示词保存目录: 提示词目录是一个链接，不会读写它所指向的位置: "_qs + folder);
+        QCOMPARE(QDir(elsewhere).entryList(QDir::Files), QStringList{QFileInfo(foreign).fileName()});
+    }
+
     void aPromptFolderThatCannotBeCreatedIsReported()
     {
         QTemporaryDir project;

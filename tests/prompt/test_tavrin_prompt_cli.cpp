@@ -201,6 +201,16 @@ private slots:
         QCOMPARE(again.exitCode, 0);
         QVERIFY(again.out != saved.out);
         QVERIFY(QDir(m_root + u"/.qzr_prompts"_qs).removeRecursively());
+
+        // A prompt folder that is a link leads out of the project: nothing is saved there.
+        const QString elsewhere = m_dir.path() + u"/elsewhere"_qs;
+        QVERIFY(QDir().mkpath(elsewhere));
+        QVERIFY(QFile::link(elsewhere, m_root + u"/.qzr_prompts"_qs));
+        const Run linked = run(arguments + QStringList{u"--save"_qs}, m_dir.path());
+        QCOMPARE(linked.exitCode, 1);
+        QVERIFY2(linked.err.contains("the prompt folder is a link"), linked.err.constData());
+        QVERIFY(QDir(elsewhere).isEmpty());
+        QVERIFY(QFile::remove(m_root + u"/.qzr_prompts"_qs));
     }
 
     void refusesBadInput_data()

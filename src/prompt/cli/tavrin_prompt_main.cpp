@@ -45,6 +45,8 @@ struct DocumentTotals
 QString savePrompt(const PromptRequest& request, bool measure, DocumentTotals& totals, InclusionReport& report)
 {
     const QString folder = promptFolderPath(*request.initialDirectoryPath);
+    if (isLinkedPromptFolder(folder))
+        throw Failure(u"the prompt folder is a link, and prompts are not written where it leads: "_qs + folder);
     if (!QDir().mkpath(folder))
         throw Failure(u"cannot create the prompt folder "_qs + folder);
     // What saves killed before this one left behind goes now.
