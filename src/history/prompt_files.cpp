@@ -48,6 +48,8 @@ QStringList listPromptFiles(const QString& folder, const PathRules& rules)
 
 int removeStaleWriteLeftovers(const QString& folder)
 {
+    if (isLinkedPromptFolder(folder))
+        return 0;
     return removeStaleTemporaryFiles(
         folder, [](const QString& target) { return isPromptFileName(target) || target.startsWith(u"screenshot_"); });
 }

@@ -340,6 +340,11 @@ private Q_SLOTS:
         QTemporaryDir project;
         const QString elsewhere = project.path() + u"/elsewhere"_qs;
         const QString foreign = makeFile(elsewhere + u"/prompt_20240101_090000.txt"_qs, "not this project's");
+        // What looks like a killed write's leftover there is not this program's to remove.
+        QFile leftover(elsewhere + u"/prompt_20240101_090000.txt.Ab12Cd"_qs);
+        QVERIFY(leftover.open(QIODevice::WriteOnly) && leftover.write("x") == 1 && leftover.flush());
+        QVERIFY(leftover.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+        leftover.close();
         const QString folder = project.path() + u"/root/.qzr_prompts"_qs;
         QVERIFY(QDir().mkpath(project.path() + u"/root"_qs));
         QVERIFY(QFile::link(elsewhere, folder));
@@ -355,7 +360,8 @@ private Q_SLOTS:
         QCOMPARE(finish(state._getOrCreatePromptsSaveDirectory()), std::nullopt);
         QCOMPARE(workspace.platform.messages.last().text,
                  u"无法创建或访问提示词保存目录: 提示词目录是一个链接，不会读写它所指向的位置: "_qs + folder);
-        QCOMPARE(QDir(elsewhere).entryList(QDir::Files), QStringList{QFileInfo(foreign).fileName()});
+        QCOMPARE(QDir(elsewhere).entryList(QDir::Files),
+                 QStringList({QFileInfo(foreign).fileName(), QFileInfo(leftover).fileName()}));
     }
 
     void aPromptFolderThatCannotBeCreatedIsReported()
