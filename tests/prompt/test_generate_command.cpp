@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace tavrin;
@@ -165,15 +167,26 @@ private Q_SLOTS:
 
     void aWriteThatFailsLeavesNoPromptFile()
     {
-        // The prompt folder is a place where no file can be made, whoever runs the test.
         QTemporaryDir project;
-        QVERIFY(QFile::link(u"/proc/self/fdinfo"_qs, project.path() + u"/.qzr_prompts"_qs));
+        const QString folder = project.path() + u"/.qzr_prompts"_qs;
+        QVERIFY(QDir().mkpath(folder));
         TestWorkspace workspace;
         MyHomePageState& state = workspace.startOn(project.path());
-        state.promptTextController->setPlainText(u"q"_qs);
+        state.promptTextController->setPlainText(QString(64 * 1024, u'q'));
         console::Capture console;
+        // A file size limit stands in for a full disk, whoever runs the test: the write of the
+        // prompt fails part way.
+        rlimit saved{};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+        rlimit tight = saved;
+        tight.rlim_cur = 4096;
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &tight), 0);
         finish(state._generateAndSavePrompt());
-        QVERIFY(console.anyStartsWith(u"生成或保存 prompt.txt 时出错: "_qs));
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+        ::signal(SIGXFSZ, oldHandler);
+        QVERIFY2(console.anyStartsWith(u"生成或保存 prompt.txt 时出错: "_qs), qPrintable(console.lines().join(u'\n')));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
         QVERIFY(workspace.platform.messages.last().text.startsWith(u"生成提示词失败: "_qs));
         QCOMPARE(workspace.platform.messages.last().tone, MessageTone::error);
         QVERIFY(!state.isGenerating);
