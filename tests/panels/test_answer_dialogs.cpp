@@ -129,8 +129,9 @@ private Q_SLOTS:
         auto* dialog = p.openWithKeyboard<AnswerFilesDialog>(p.filesButton());
         QCOMPARE(dialog->title(), u"勾选回答中的文件"_qs);
         auto* status = dialog->findChild<QLabel*>(u"answerFilesStatusLabel"_qs);
-        QVERIFY(!dialog->isReady());
-        QCOMPARE(status->text(), u"正在读取项目文件..."_qs);
+        // The project is read on a worker: one this small may be read before the dialog shows.
+        if (!dialog->isReady())
+            QCOMPARE(status->text(), u"正在读取项目文件..."_qs);
 
         dialog->findChild<QPlainTextEdit*>(u"answerTextEdit"_qs)
             ->setPlainText(u"我还需要以下文件：\n- `src\\app\\main_window.h`\n- ./src/main.cpp\n"
