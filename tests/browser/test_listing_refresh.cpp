@@ -11,10 +11,13 @@
 #include <QDir>
 #include <QFile>
 #include <QScrollBar>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QToolButton>
+#include <memory>
 
 using namespace tavrin;
 using namespace tavrin::test;
@@ -44,6 +47,31 @@ QString budgetTextOf(const QAbstractItemModel* selected, const QString& label)
 }
 
 } // namespace
+
+// Holds every thread of the global pool until it goes, so that work started meanwhile waits.
+class PoolHold
+{
+public:
+    PoolHold()
+        : m_threads(QThreadPool::globalInstance()->maxThreadCount())
+    {
+        for (int i = 0; i < m_threads; ++i) {
+            QThreadPool::globalInstance()->start([this] {
+                m_started.release();
+                m_gate.acquire();
+            });
+        }
+        m_started.acquire(m_threads);
+    }
+    ~PoolHold() { m_gate.release(m_threads); }
+    PoolHold(const PoolHold&) = delete;
+    PoolHold& operator=(const PoolHold&) = delete;
+
+private:
+    const int m_threads;
+    QSemaphore m_started;
+    QSemaphore m_gate;
+};
 
 class TestListingRefresh : public QObject
 {
@@ -162,6 +190,8 @@ private Q_SLOTS:
         TestWorkspace workspace;
         MyHomePageState& state = workspace.startOn(root);
 
+        // The refresh reads on the thread pool: held, it cannot be done before it is asked again.
+        auto held = std::make_unique<PoolHold>();
         QCoro::Task<> first = state.refreshListing();
         QVERIFY(!first.isReady());
         makeFile(root + u"/made_meanwhile.txt"_qs);
@@ -169,13 +199,16 @@ private Q_SLOTS:
         QCoro::Task<> third = state.refreshListing(true);
         QVERIFY(second.isReady());
         QVERIFY(third.isReady());
+        held.reset();
         finish(std::move(first));
 
         QCOMPARE(state.directoryEntries.size(), 3);
         QVERIFY(state.fileIndex->relativePaths.contains(u"made_meanwhile.txt"_qs));
         // Done: the next one runs at once again.
+        held = std::make_unique<PoolHold>();
         QCoro::Task<> fourth = state.refreshListing();
         QVERIFY(!fourth.isReady());
+        held.reset();
         finish(std::move(fourth));
     }
 
