@@ -84,6 +84,8 @@ private slots:
         writeFile(m_src + "/caf\xE9.c", "latin\n"); // a name that is not UTF-8
         writeFile(m_src + "/notes.md", "# 说明\n这是中文。\n");
         writeFile(m_src + "/image.png", QByteArray(300, '\x89'));
+        // A list whose one line is longer than any path, as a binary file named by mistake is.
+        writeFile(QFile::encodeName(m_dir.filePath(u"no-line-end.bin"_qs)), QByteArray(2 * 1024 * 1024, 'a'));
     }
 
     // Qt cannot name the file that is not UTF-8, so it would stay behind.
@@ -181,6 +183,13 @@ private slots:
                                  << QByteArray("tavrin-prompt: cannot read the file list none.txt");
         QTest::newRow("a folder") << QStringList{u"--question"_qs, u"q"_qs, u"--files-from"_qs, u"proj"_qs}
                                   << QByteArray("tavrin-prompt: cannot read the file list");
+        // Refused after its first megabyte, instead of read on until the memory runs out.
+        QTest::newRow("a line without end")
+            << QStringList{u"--question"_qs, u"q"_qs, u"--files-from"_qs, u"no-line-end.bin"_qs}
+            << QByteArray("tavrin-prompt: cannot read the file list: a line is longer than 1048576 bytes");
+        QTest::newRow("a device that never ends")
+            << QStringList{u"--question"_qs, u"q"_qs, u"--files-from"_qs, u"/dev/zero"_qs}
+            << QByteArray("tavrin-prompt: cannot read the file list: a line is longer than 1048576 bytes");
         QTest::newRow("given twice") << QStringList{u"--files-from"_qs, u"a"_qs, u"--files-from"_qs, u"b"_qs}
                                      << QByteArray("tavrin-prompt: option --files-from is given twice");
     }

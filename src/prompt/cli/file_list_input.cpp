@@ -34,10 +34,28 @@ QStringList readFileList(const QString& source)
     if (!opened)
         throw Failure(u"cannot read the file list "_qs + (standardInput ? u"on standard input"_qs : source) + u": "
                       + file.errorString());
-    const QByteArray list = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw Failure(u"cannot read the file list: "_qs + file.errorString());
-    return pathsInList(list);
+    // Read a piece at a time, so that a list that never ends a line (/dev/zero, a binary file
+    // named by mistake) is refused before it fills the memory: no path is nearly that long.
+    QStringList paths;
+    QByteArray pending;
+    for (;;) {
+        const QByteArray piece = file.read(64 * 1024);
+        if (file.error() != QFileDevice::NoError)
+            throw Failure(u"cannot read the file list: "_qs + file.errorString());
+        if (piece.isEmpty())
+            break;
+        pending += piece;
+        const qsizetype lastEnd = pending.lastIndexOf('\n');
+        if (lastEnd >= 0) {
+            paths += pathsInList(QByteArrayView(pending).first(lastEnd + 1));
+            pending.remove(0, lastEnd + 1);
+        }
+        if (pending.size() > longestListLine)
+            throw Failure(u"cannot read the file list: a line is longer than "_qs + QString::number(longestListLine)
+                          + u" bytes, so it names no file"_qs);
+    }
+    paths += pathsInList(pending);
+    return paths;
 }
 
 } // namespace tavrin
