@@ -139,6 +139,18 @@ private slots:
         QCOMPARE(result.out, expected);
     }
 
+    // As in the window's selection, a file named several ways is taken in once.
+    void aFileNamedTwiceIsTakenOnce()
+    {
+        writeFile(m_dir.filePath(u"list.txt"_qs), "proj/src/A.c\n");
+        const Run result = run({u"--question"_qs, u"Why?"_qs, u"--files-from"_qs, u"list.txt"_qs, u"proj/src/A.c"_qs,
+                                u"./proj/src/A.c"_qs, m_root + u"/src/A.c"_qs, u"proj/src/b.c"_qs, u"proj/src/b.c"_qs},
+                               m_dir.path());
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY2(result.out.contains("这个项目中可能与问题相关的2个文件如下：\n---\nA.c\n"), result.out.constData());
+        QCOMPARE(result.out.count("  --- File Content Start ---"), 2);
+    }
+
     // Arguments are bytes: a file whose name is not UTF-8 is found by the name it was given.
     void aFileNameThatIsNotUtf8IsFound()
     {

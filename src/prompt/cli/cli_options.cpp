@@ -85,9 +85,10 @@ QString cliUsage()
            u"  --version            show the version\n"
            u"  --                   everything after it is a FILE\n"
            u"\n"
-           u"FILE ...               the selected files; folders among them are left out, and the rest\n"
-           u"                       are taken in UTF-16 code unit order. Files whose text stays out of\n"
-           u"                       the prompt are counted by reason on standard error.\n"
+           u"FILE ...               the selected files; folders among them are left out, a file named\n"
+           u"                       twice is taken once, and the rest are taken in UTF-16 code unit\n"
+           u"                       order. Files whose text stays out of the prompt are counted by\n"
+           u"                       reason on standard error.\n"
            u"\n"
            u"With a model's answer on standard input:\n"
            u"  --restore-placeholders --rules FILE   write the answer with the placeholders of the\n"
@@ -237,6 +238,9 @@ PromptRequest requestFromOptions(const CliOptions& options, const QString& worki
     selected.reserve(options.files.size());
     for (const QString& file : options.files)
         selected.append(absolute(file, workingFolder));
+    // The window's selection holds a file once: a file named twice (in a list and as an
+    // argument, or as ./a.c and a.c) would otherwise stand twice in the prompt.
+    selected.removeDuplicates();
     request.selectedFiles = selectedFilesForPrompt(selected, files);
     return request;
 }
