@@ -184,6 +184,13 @@ private slots:
             + questionBlock
             + "\n--- 脱敏说明 ---\n请注意：以下占位符在大模型生成的代码中需要被还原：\n\"P1\"\n--- 脱敏说明结束 ---\n";
         QCOMPARE(result.out, expected);
+
+        // An empty root (an unset variable in a script) is no root, not the working folder.
+        const Run emptyRoot = run({u"--root"_qs, u""_qs, u"--question"_qs, u"Why?"_qs, u"--send"_qs,
+                                   u"compressedAndAnonymized"_qs, u"--rules"_qs, u"rules.json"_qs, u"proj/src/A.c"_qs},
+                                  m_dir.path());
+        QCOMPARE(emptyRoot.exitCode, 0);
+        QCOMPARE(emptyRoot.out, expected);
     }
 
     void savesIntoThePromptFolder()
@@ -242,6 +249,9 @@ private slots:
                                       << QByteArray("the root is not a folder");
         QTest::newRow("save without root")
             << QStringList{u"--question"_qs, u"q"_qs, u"--save"_qs} << QByteArray("--save needs --root");
+        QTest::newRow("save with an empty root")
+            << QStringList{u"--root"_qs, u""_qs, u"--question"_qs, u"q"_qs, u"--save"_qs}
+            << QByteArray("--save needs --root");
         QTest::newRow("rules file missing") << QStringList{u"--root"_qs,  u"proj"_qs,      u"--question"_qs, u"q"_qs,
                                                            u"--rules"_qs, u"none.json"_qs, u"--save"_qs}
                                             << QByteArray("cannot read the rules file");

@@ -216,7 +216,9 @@ PromptRequest requestFromOptions(const CliOptions& options, const QString& worki
         request.projectIntro
             = trimmedText(readTextFile(absolute(*options.introFile, workingFolder), u"introduction"_qs));
 
-    if (options.root) {
+    // As in the request itself, an empty root is no root: taken as the working folder, an
+    // unset variable in a script would put the prompt folder wherever the script runs.
+    if (options.root && !options.root->isEmpty()) {
         const QString root = absolute(*options.root, workingFolder);
         if (files.status(root).kind != FileStatus::Kind::Folder)
             throw Failure(u"the root is not a folder: "_qs + root);
