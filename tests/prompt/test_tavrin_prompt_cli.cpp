@@ -139,6 +139,27 @@ private slots:
         QCOMPARE(result.out, expected);
     }
 
+    // However the root is spelled, the tree is headed by the folder's name, and its files are
+    // shown relative to it.
+    void namesTheRootByItsFolder_data()
+    {
+        QTest::addColumn<QString>("root");
+        QTest::newRow("relative") << u"proj/."_qs;
+        QTest::newRow("absolute, with a dot") << m_root + u"/."_qs;
+        QTest::newRow("absolute, up from a subfolder") << m_root + u"/src/.."_qs;
+        QTest::newRow("absolute, trailing separators") << m_root + u"//"_qs;
+    }
+
+    void namesTheRootByItsFolder()
+    {
+        QFETCH(QString, root);
+        const Run result
+            = run({u"--root"_qs, root, u"--question"_qs, u"Why?"_qs, m_root + u"/src/A.c"_qs}, m_dir.path());
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY2(result.out.contains("---\nproj\n├─ lib\n"), result.out.constData());
+        QVERIFY(result.out.contains("\n---\nsrc/A.c\n  --- File Content Start ---\n"));
+    }
+
     // As in the window's selection, a file named several ways is taken in once.
     void aFileNamedTwiceIsTakenOnce()
     {

@@ -219,7 +219,8 @@ PromptRequest requestFromOptions(const CliOptions& options, const QString& worki
     // As in the request itself, an empty root is no root: taken as the working folder, an
     // unset variable in a script would put the prompt folder wherever the script runs.
     if (options.root && !options.root->isEmpty()) {
-        const QString root = absolute(*options.root, workingFolder);
+        // Cleaned like a relative root, so that /p/proj/. is named proj in the tree, not ".".
+        const QString root = QDir::cleanPath(absolute(*options.root, workingFolder));
         if (files.status(root).kind != FileStatus::Kind::Folder)
             throw Failure(u"the root is not a folder: "_qs + root);
         request.initialDirectoryPath = root;
