@@ -175,6 +175,17 @@ private slots:
         QVERIFY(result.out.contains("这个项目中可能与问题相关的2个文件如下："));
     }
 
+    // A list saved by Notepad begins with a byte-order mark that belongs to no name.
+    void aListWithAByteOrderMarkNamesItsFirstFile()
+    {
+        writeFile(QFile::encodeName(m_dir.filePath(u"notepad.txt"_qs)),
+                  "\xEF\xBB\xBFproj/src/notes.md\r\nproj/src/with space.c\r\n");
+        const Run result = run({u"--question"_qs, u"q"_qs, u"--files-from"_qs, u"notepad.txt"_qs}, m_dir.path());
+        QCOMPARE(result.err, QByteArray());
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY2(result.out.contains("notes.md\n  --- File Content Start ---\n# 说明\n"), result.out.constData());
+    }
+
     void refusesAListItCannotRead_data()
     {
         QTest::addColumn<QStringList>("arguments");

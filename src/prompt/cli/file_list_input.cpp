@@ -38,6 +38,7 @@ QStringList readFileList(const QString& source)
     // named by mistake) is refused before it fills the memory: no path is nearly that long.
     QStringList paths;
     QByteArray pending;
+    bool markLookedFor = false; // at the start only, which a pipe may send a byte at a time
     for (;;) {
         const QByteArray piece = file.read(64 * 1024);
         if (file.error() != QFileDevice::NoError)
@@ -45,6 +46,12 @@ QStringList readFileList(const QString& source)
         if (piece.isEmpty())
             break;
         pending += piece;
+        // Notepad begins a UTF-8 list with a byte-order mark, which no first name holds.
+        if (!markLookedFor && (pending.size() >= 3 || pending.contains('\n'))) {
+            markLookedFor = true;
+            if (pending.startsWith("\xEF\xBB\xBF"))
+                pending.remove(0, 3);
+        }
         const qsizetype lastEnd = pending.lastIndexOf('\n');
         if (lastEnd >= 0) {
             paths += pathsInList(QByteArrayView(pending).first(lastEnd + 1));

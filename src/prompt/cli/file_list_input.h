@@ -13,8 +13,8 @@ QStringList pathsInList(QByteArrayView list);
 // The longest line a file list may have, in bytes: far beyond any path a system accepts.
 inline constexpr qsizetype longestListLine = 1024 * 1024;
 
-// The list in the file `source`, or on standard input for "-". Throws Failure when it cannot
-// be read or has a line longer than `longestListLine`.
+// The list in the file `source`, or on standard input for "-", without a leading byte-order mark. Throws Failure when
+// it cannot be read or has a line longer than `longestListLine`.
 QStringList readFileList(const QString& source);
 
 } // namespace tavrin
