@@ -7,7 +7,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextCursor>
-#include <QTextEdit>
 #include <QVBoxLayout>
 
 using namespace std::chrono_literals;
@@ -35,7 +34,7 @@ RestorePlaceholdersDialog::RestorePlaceholdersDialog(MyHomePageState& state, QWi
     , m_state(state)
     , m_rules(state.anonymizationRules)
     , m_answerField(new QPlainTextEdit(this))
-    , m_resultView(new QTextEdit(this))
+    , m_resultView(new QPlainTextEdit(this))
     , m_sharedLabel(new QLabel(this))
     , m_copyButton(new QPushButton(u"复制结果"_qs, this))
 {
@@ -52,10 +51,11 @@ RestorePlaceholdersDialog::RestorePlaceholdersDialog(MyHomePageState& state, QWi
     column->addWidget(m_answerField, 1);
 
     column->addWidget(sectionTitle(u"还原后 (已还原的原始字符串带底色):"_qs, content));
+    // A plain-text view: a rich-text one takes tens of seconds to lay out a pasted prompt with a
+    // long line, and the answer is restored again at every key.
     m_resultView->setObjectName(u"restoredTextEdit"_qs);
     m_resultView->setParent(content);
     m_resultView->setReadOnly(true);
-    m_resultView->setAcceptRichText(false);
     m_resultView->setTabChangesFocus(true);
     column->addWidget(m_resultView, 1);
 

@@ -8,7 +8,6 @@
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
-class QTextEdit;
 
 namespace tavrin {
 
@@ -31,7 +30,7 @@ private:
     const QList<AnonymizationRule> m_rules;
     RestoredAnswer m_restored;
     QPlainTextEdit* m_answerField;
-    QTextEdit* m_resultView;
+    QPlainTextEdit* m_resultView;
     QLabel* m_sharedLabel;
     QPushButton* m_copyButton;
 };

@@ -15,7 +15,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
-#include <QTextEdit>
 
 using namespace tavrin;
 using namespace tavrin::test;
@@ -246,7 +245,9 @@ private Q_SLOTS:
         dialog->findChild<QPlainTextEdit*>(u"answerTextEdit"_qs)
             ->setPlainText(u"```cpp\nnamespace 占位符1 {\nclass 占位符12;\n}\n```\n域名 占位符2 保持不变。"_qs);
         const QString restored = u"```cpp\nnamespace Acme {\nclass AcmeBilling;\n}\n```\n域名 占位符2 保持不变。"_qs;
-        auto* result = dialog->findChild<QTextEdit*>(u"restoredTextEdit"_qs);
+        // A plain-text view, which lays out a pasted prompt of megabytes at once.
+        auto* result = dialog->findChild<QPlainTextEdit*>(u"restoredTextEdit"_qs);
+        QVERIFY(result);
         QCOMPARE(result->toPlainText(), restored);
         QCOMPARE(markedPieces(result->document()), (QStringList{u"Acme"_qs, u"AcmeBilling"_qs}));
         QVERIFY(shared->isVisible());
