@@ -388,6 +388,9 @@ void AnswerReviewDialog::applyTicked()
     }
     for (const QString& path : std::as_const(applied.written))
         console::writeLine(u"已应用回答的修改: "_qs + shownPath(path));
+    // New files are listed and changed ones counted again at once, not at the next F5.
+    if (!applied.written.isEmpty())
+        m_state.refreshListing();
     accept();
     const QString written = u"已应用 "_qs + QString::number(applied.written.size()) + u" 个文件的修改";
     if (applied.refused.isEmpty())
@@ -408,6 +411,8 @@ void AnswerReviewDialog::undoLastApply()
         drawButtons();
         return;
     }
+    if (!undone.restored.isEmpty() || !undone.removed.isEmpty())
+        m_state.refreshListing();
     const QString done = u"已撤销上次应用：恢复 "_qs + QString::number(undone.restored.size()) + u" 个文件，删除 "
         + QString::number(undone.removed.size()) + u" 个新建文件";
     if (undone.refused.isEmpty())

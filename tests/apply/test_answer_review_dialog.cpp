@@ -1,5 +1,6 @@
 #include "apply/answer_review_dialog.h"
 #include "apply/apply_changes.h"
+#include "browser/directory_entry.h"
 #include "common/debug_console.h"
 #include "panels/request_panel_fixture.h"
 #include "support/test_workspace.h"
@@ -15,6 +16,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <algorithm>
 
 using namespace tavrin;
 using namespace tavrin::test;
@@ -165,6 +167,32 @@ private Q_SLOTS:
         QVERIFY(p.workspace.platform.hasMessage(u"已撤销上次应用：恢复 1 个文件，删除 0 个新建文件"_qs));
         QVERIFY(!undo->isEnabled());
         QTRY_COMPARE(list->item(0)->text(), u"修改  src/main.c  (+1 −1)"_qs);
+        dialog->reject();
+        TestWorkspace::settle();
+    }
+
+    // The file list behind the dialog shows a file the apply made, and loses it on the undo.
+    void theListFollowsTheApplyAndTheUndo()
+    {
+        ReviewPanel p;
+        p.state()._loadDirectoryContents(p.root);
+        QTRY_VERIFY(!p.state().directoryEntries.isEmpty());
+        const QString made = p.root + u"/made.c"_qs;
+        const auto listed = [&] {
+            return std::any_of(p.state().directoryEntries.cbegin(), p.state().directoryEntries.cend(),
+                               [&](const DirectoryEntry& entry) { return entry.path == made; });
+        };
+        QVERIFY(!listed());
+        AnswerReviewDialog* dialog = p.review(u"新文件 made.c：\n```c\nint made;\n```\n"_qs);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(u"applyChangesButton"_qs), Qt::LeftButton);
+        TestWorkspace::settle();
+        QVERIFY(QFile::exists(made));
+        QTRY_VERIFY(listed());
+
+        dialog = p.review(u"新文件 made.c：\n```c\nint made;\n```\n"_qs);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(u"undoApplyButton"_qs), Qt::LeftButton);
+        QVERIFY(!QFile::exists(made));
+        QTRY_VERIFY(!listed());
         dialog->reject();
         TestWorkspace::settle();
     }
