@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace std::chrono_literals;
@@ -111,9 +112,19 @@ void RulesEditorDialog::addNewRule()
 {
     const AnonymizationRule rule{QString::number(m_state.platform().currentMSecsSinceEpoch()), QString(),
                                  u"占位符"_qs + QString::number(m_nextPlaceholderNumber)};
-    m_workingCopy.append({m_nextKey++, rule});
+    const int key = m_nextKey++;
+    m_workingCopy.append({key, rule});
     ++m_nextPlaceholderNumber;
     redraw();
+    // The new rule's text is what the user types next, also when the list already scrolls.
+    if (auto* field = m_rows.value(key)->findChild<QLineEdit*>()) {
+        field->setFocus(Qt::OtherFocusReason);
+        // Once the rows are laid out; the row may have been removed by then.
+        QTimer::singleShot(0, m_rowScroller, [scroller = m_rowScroller, shown = QPointer<QLineEdit>(field)] {
+            if (shown)
+                scroller->ensureWidgetVisible(shown);
+        });
+    }
 }
 
 void RulesEditorDialog::removeRule(const QString& id)

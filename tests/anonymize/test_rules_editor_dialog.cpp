@@ -198,6 +198,18 @@ private Q_SLOTS:
         QCOMPARE(message.duration, 2000ms);
     }
 
+    // Keys typed after "新增规则" go into the new rule, the last of the list.
+    void aNewRuleTakesTheKeys()
+    {
+        Editor e(twoSaved);
+        e.addAt(5000);
+        QCOMPARE(e.fields().size(), 3);
+        QCOMPARE(e.window.focusWidget(), e.fields().last());
+        QTest::keyClicks(e.window.focusWidget(), u"Gamma"_qs);
+        e.save();
+        QCOMPARE(originals(e.state().anonymizationRules), (QStringList{u"Acme"_qs, u"acme.com"_qs, u"Gamma"_qs}));
+    }
+
     void placeholdersCount()
     {
         Editor e;
