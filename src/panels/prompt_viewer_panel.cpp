@@ -103,8 +103,10 @@ PromptViewerPanel::PromptViewerPanel(MyHomePageState& state, QWidget* parent)
     QPalette budgetPalette = m_promptBudgetLabel->palette();
     budgetPalette.setColor(QPalette::WindowText, QColor(0x75, 0x75, 0x75));
     m_promptBudgetLabel->setPalette(budgetPalette);
-    // A line of its own: beside the title it would be cut in a narrow panel. Its room stays
-    // while there is no prompt, so that the text does not jump when one is shown.
+    // A line of its own: beside the title it would be cut in a narrow panel, where it goes on
+    // to a second line. Its room stays while there is no prompt, so that the text does not
+    // jump when one is shown.
+    m_promptBudgetLabel->setWordWrap(true);
     QSizePolicy budgetRoom(QSizePolicy::Ignored, QSizePolicy::Preferred);
     budgetRoom.setRetainSizeWhenHidden(true);
     m_promptBudgetLabel->setSizePolicy(budgetRoom);

@@ -345,6 +345,21 @@ private Q_SLOTS:
         QVERIFY(!budget);
     }
 
+    // In a narrow panel the prompt's figure goes onto a second line rather than losing its end.
+    void theFigureIsShownWholeInANarrowPanel()
+    {
+        ViewerFixture fixture;
+        fixture.state().setState([&] { fixture.state().promptBudget = PromptBudget{510'024, 510'600, 128'259}; });
+        QLabel* figure = fixture.label(u"promptBudgetLabel"_qs);
+        QCOMPARE(figure->text(), u"510,024 字符 · 498.6 KB · 约 128,259 tokens"_qs);
+        fixture.window.resize(260, 600);
+        QTRY_COMPARE(fixture.window.width(), 260);
+        QTRY_VERIFY(figure->width() < figure->fontMetrics().horizontalAdvance(figure->text()));
+        const QRect needed = figure->fontMetrics().boundingRect(QRect(0, 0, figure->width(), 10'000), Qt::TextWordWrap,
+                                                                figure->text());
+        QTRY_VERIFY(figure->contentsRect().height() >= needed.height());
+    }
+
     // While no assistive technology listens, the editor's accessible interface is a plain one
     // that costs nothing per key; once one listens, it is served QScintilla's, which reads the
     // text out.
