@@ -117,7 +117,9 @@ void RulesEditorDialog::addNewRule()
     ++m_nextPlaceholderNumber;
     redraw();
     // The new rule's text is what the user types next, also when the list already scrolls.
-    if (auto* field = m_rows.value(key)->findChild<QLineEdit*>()) {
+    QWidget* row = m_rows.value(key);
+    row->show(); // now, not when the layout gets round to it, so that the list is measured with it
+    if (auto* field = row->findChild<QLineEdit*>()) {
         field->setFocus(Qt::OtherFocusReason);
         // Once the rows are laid out; the row may have been removed by then.
         QTimer::singleShot(0, m_rowScroller, [scroller = m_rowScroller, shown = QPointer<QLineEdit>(field)] {

@@ -205,6 +205,14 @@ private Q_SLOTS:
         e.addAt(5000);
         QCOMPARE(e.fields().size(), 3);
         QCOMPARE(e.window.focusWidget(), e.fields().last());
+        // Also below the rows the list has room for: it scrolls to the new one.
+        for (int i = 1; i <= 15; ++i) {
+            e.addAt(5000 + i);
+            QTest::qWait(20); // as between a user's clicks
+        }
+        QLineEdit* last = e.fields().last();
+        QCOMPARE(e.window.focusWidget(), last);
+        QTRY_COMPARE(last->visibleRegion().boundingRect(), last->rect());
         QTest::keyClicks(e.window.focusWidget(), u"Gamma"_qs);
         e.save();
         QCOMPARE(originals(e.state().anonymizationRules), (QStringList{u"Acme"_qs, u"acme.com"_qs, u"Gamma"_qs}));
