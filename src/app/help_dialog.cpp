@@ -94,6 +94,9 @@ HelpDialog::HelpDialog(QWidget* context)
     m_body->setStyleSheet(u"QTextBrowser { border: none; background: white; padding: 0; }"_qs);
     m_body->setMinimumSize(440, 300);
     fillHelpText(m_body->document());
+    // The browser's own cursor was carried along to the end by the text put in before it, and
+    // would open the dialog scrolled to the last tips.
+    m_body->moveCursor(QTextCursor::Start);
     body()->addWidget(m_body);
 
     auto* ok = new QPushButton(u"确定"_qs, this);

@@ -33,6 +33,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QToolTip>
@@ -480,6 +481,11 @@ private Q_SLOTS:
         for (const QString& offered : {u"Ctrl+P"_qs, u"筛选框"_qs, u"F5"_qs, u"拖放"_qs, u"勾选回答中的文件"_qs,
                                        u"还原占位符"_qs, u"应用修改"_qs})
             QVERIFY2(text.contains(u"• "_qs + offered), qPrintable(offered));
+        // It opens at the steps, also when the text is longer than the dialog.
+        auto* body = dialog->findChild<QTextBrowser*>(u"helpTextBrowser"_qs);
+        QVERIFY(body->verticalScrollBar()->maximum() > 0);
+        QCOMPARE(body->textCursor().position(), 0);
+        QCOMPARE(body->verticalScrollBar()->value(), 0);
         QPointer<HelpDialog> watched(dialog);
         QTest::mouseClick(dialog->findChild<QPushButton*>(u"helpOkButton"_qs), Qt::LeftButton);
         QTRY_VERIFY(!watched || !watched->isVisible());
