@@ -11,38 +11,6 @@ using namespace token_cut;
 
 namespace {
 
-// The length of the UTF-8 sequence a byte begins, 0 for a byte that begins none.
-int sequenceLength(unsigned char lead)
-{
-    if (lead < 0x80)
-        return 1;
-    if (lead >= 0xC2 && lead <= 0xDF)
-        return 2;
-    if (lead >= 0xE0 && lead <= 0xEF)
-        return 3;
-    if (lead >= 0xF0 && lead <= 0xF4)
-        return 4;
-    return 0;
-}
-
-bool isContinuation(unsigned char byte)
-{
-    return (byte & 0xC0) == 0x80;
-}
-
-char32_t decode(const unsigned char* bytes, int length)
-{
-    switch (length) {
-    case 2:
-        return char32_t(bytes[0] & 0x1F) << 6 | (bytes[1] & 0x3F);
-    case 3:
-        return char32_t(bytes[0] & 0x0F) << 12 | char32_t(bytes[1] & 0x3F) << 6 | (bytes[2] & 0x3F);
-    default:
-        return char32_t(bytes[0] & 0x07) << 18 | char32_t(bytes[1] & 0x3F) << 12 | char32_t(bytes[2] & 0x3F) << 6
-            | (bytes[3] & 0x3F);
-    }
-}
-
 // Reads on from the pieces of input before: a character they cut is finished first.
 class Reader
 {
