@@ -5,6 +5,7 @@
 #include "common/utf8_text.h"
 #include "common/utf8_validation.h"
 #include "history/prompt_files.h"
+#include "support/file_size_limit.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -17,11 +18,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -240,21 +239,17 @@ private Q_SLOTS:
         QVERIFY(tavrin::systemErrorDescription(ENOSPC).contains(QString::fromLocal8Bit(std::strerror(ENOSPC))));
         QTemporaryDir dir;
         const QString path = dir.filePath(u"prompt.txt"_qs);
-        // A file size limit stands in for a full disk: the write fails part way, as it does then.
-        rlimit saved{};
-        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-        const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
-        rlimit tight = saved;
-        tight.rlim_cur = 4096;
-        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &tight), 0);
         QString failure;
-        try {
-            tavrin::writeFileDurably(path, QByteArray(64 * 1024, 'x'));
-        } catch (const tavrin::Failure& error) {
-            failure = error.description();
+        {
+            // The write fails part way, as it does on a full disk.
+            const tavrin::test::FileSizeLimit limit(4096);
+            QVERIFY(limit.isSet());
+            try {
+                tavrin::writeFileDurably(path, QByteArray(64 * 1024, 'x'));
+            } catch (const tavrin::Failure& error) {
+                failure = error.description();
+            }
         }
-        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &saved), 0);
-        ::signal(SIGXFSZ, oldHandler);
         QVERIFY2(failure.startsWith(QString::fromLocal8Bit(std::strerror(EFBIG))), qPrintable(failure));
         QVERIFY(!QFileInfo::exists(path));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());

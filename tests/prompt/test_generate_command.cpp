@@ -1,4 +1,5 @@
 #include "common/debug_console.h"
+#include "support/file_size_limit.h"
 #include "support/test_workspace.h"
 #include "workspace/handles.h"
 #include "workspace/my_home_page_state.h"
@@ -9,8 +10,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace tavrin;
@@ -174,17 +173,12 @@ private Q_SLOTS:
         MyHomePageState& state = workspace.startOn(project.path());
         state.promptTextController->setPlainText(QString(64 * 1024, u'q'));
         console::Capture console;
-        // A file size limit stands in for a full disk, whoever runs the test: the write of the
-        // prompt fails part way.
-        rlimit saved{};
-        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-        const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
-        rlimit tight = saved;
-        tight.rlim_cur = 4096;
-        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &tight), 0);
-        finish(state._generateAndSavePrompt());
-        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &saved), 0);
-        ::signal(SIGXFSZ, oldHandler);
+        {
+            // The write of the prompt fails part way, as on a full disk.
+            const FileSizeLimit limit(4096);
+            QVERIFY(limit.isSet());
+            finish(state._generateAndSavePrompt());
+        }
         QVERIFY2(console.anyStartsWith(u"生成或保存 prompt.txt 时出错: "_qs), qPrintable(console.lines().join(u'\n')));
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
         QVERIFY(workspace.platform.messages.last().text.startsWith(u"生成提示词失败: "_qs));
