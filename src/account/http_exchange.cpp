@@ -110,32 +110,27 @@ bool isTransportError(QNetworkReply::NetworkError error)
 void guardBodySize(QNetworkReply* reply, const std::shared_ptr<bool>& oversized)
 {
     // The network thread reads ahead of this one; unbounded, a busy window would let it take in
-    // hundreds of megabytes of an oversized body before the progress below is seen. Bounded to
-    // twice the limit: the network thread stops short of a full buffer, so it must hold more than
-    // the limit for the progress to pass it.
+    // hundreds of megabytes of an oversized body before the checks below run. Bounded to twice
+    // the limit: the network thread stops short of a full buffer, so it must hold more than the
+    // limit for the arrived bytes to pass it.
     reply->setReadBufferSize(2 * replyBodyLimit);
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, oversized] {
+    const auto cutOffPast = [reply, oversized](qint64 bytes) {
+        if (*oversized || bytes <= replyBodyLimit)
+            return;
+        *oversized = true;
+        reply->abort();
+    };
+    // A length in the head is enough to refuse the body before it comes.
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, cutOffPast] {
         bool known = false;
         const qint64 declared = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-        if (*oversized || !known || declared <= replyBodyLimit)
-            return;
-        *oversized = true;
-        reply->abort();
+        if (known)
+            cutOffPast(declared);
     });
-    // Progress signals are spaced out by the network layer, so the last one before a full buffer
-    // may lie under the limit; what has arrived is looked at on every chunk as well.
-    QObject::connect(reply, &QIODevice::readyRead, reply, [reply, oversized] {
-        if (*oversized || reply->bytesAvailable() <= replyBodyLimit)
-            return;
-        *oversized = true;
-        reply->abort();
-    });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, oversized](qint64 received, qint64 total) {
-        if (*oversized || (received <= replyBodyLimit && total <= replyBodyLimit))
-            return;
-        *oversized = true;
-        reply->abort();
-    });
+    // Nothing is read before the end, so what is available is all that arrived. Looked at on
+    // every chunk: progress signals are spaced out, and the last one before a full buffer may
+    // lie under the limit.
+    QObject::connect(reply, &QIODevice::readyRead, reply, [reply, cutOffPast] { cutOffPast(reply->bytesAvailable()); });
 }
 
 ExchangeEnd readFinished(QNetworkReply* reply, bool oversized)
